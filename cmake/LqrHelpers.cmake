@@ -1,0 +1,31 @@
+find_package(PkgConfig REQUIRED)
+find_package(GTest REQUIRED)
+find_package(Threads REQUIRED)
+
+# lqr_add_gtest(NAME SOURCES... [LIBS libs...])
+# One GoogleTest executable, registered with CTest test by test.
+function(lqr_add_gtest name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE GTest::gtest GTest::gtest_main ${ARG_LIBS})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
+  target_compile_definitions(${name} PRIVATE
+    LQR_BUILD_DIR="${CMAKE_BINARY_DIR}"
+    LQR_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+endfunction()
+
+# lqr_add_archiver_dll(TARGET FILE_NAME SOURCES... [LIBS ...])
+# An archiver library named as Windows code asks for it ("yyz32.dll" -> lib/lqr/yyz32.dll.so).
+function(lqr_add_archiver_dll target file_name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${target} SHARED ${ARG_SOURCES})
+  set_target_properties(${target} PROPERTIES
+    PREFIX "" OUTPUT_NAME "${file_name}" SUFFIX ".so"
+    LIBRARY_OUTPUT_DIRECTORY ${LQR_DLL_OUTPUT_DIR}
+    BUILD_RPATH "$ORIGIN/..;$ORIGIN/../lib"
+    C_VISIBILITY_PRESET hidden CXX_VISIBILITY_PRESET hidden)
+  target_link_libraries(${target} PRIVATE winapi ${ARG_LIBS})
+endfunction()
+
+include(GoogleTest)

@@ -1,0 +1,10 @@
+// The thread's last-error code.
+#include "winbase.h"
+
+namespace {
+thread_local DWORD last_error = ERROR_SUCCESS;
+}
+
+DWORD WINAPI GetLastError(void) { return last_error; }
+
+void WINAPI SetLastError(DWORD dwErrCode) { last_error = dwErrCode; }
