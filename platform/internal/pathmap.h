@@ -1,0 +1,30 @@
+// Windows paths <-> Unix paths through the prefix's dosdevices.
+#pragma once
+#include <string>
+#include <string_view>
+
+#include "windef.h"
+
+namespace winapi {
+
+// Makes a Windows path absolute against the current directory and normalises it:
+// "/" -> "\", doubled backslashes collapsed, "." and ".." resolved, "c:x" drive-relative and
+// "\x" root-relative forms completed. Fails with ERROR_INVALID_NAME for invalid characters and
+// with ERROR_FILENAME_EXCED_RANGE / ERROR_PATH_NOT_FOUND when longer than MAX_PATH-1.
+// The result uses the ANSI code page, like the input.
+bool full_windows_path(std::string_view path, std::string& out, DWORD& error);
+
+// Maps a Windows path to a Unix path (UTF-8), resolving each existing component
+// case-insensitively. Components that do not exist are kept as given (converted to UTF-8), so
+// the result names where a new file would be created. Fails as full_windows_path does, and with
+// ERROR_PATH_NOT_FOUND for an unknown drive.
+bool windows_to_unix(std::string_view path, std::string& out, DWORD& error);
+
+// The Windows path (ANSI code page) of an absolute Unix path: the longest-matching drive in
+// dosdevices, else Z:.
+std::string unix_to_windows(std::string_view unix_path);
+
+// The current directory as a Windows path (no trailing backslash except at a drive root).
+std::string current_directory();
+
+}  // namespace winapi
