@@ -21,4 +21,23 @@ bool names_equal_ignoring_case(std::string_view utf8_a, std::string_view utf8_b)
 // Upper-cased UTF-16 form used as the sort key of NTFS enumeration order.
 std::u16string upcase_key(std::string_view utf8_name);
 
+// Forgets the cached ANSI code page (tests switch prefixes between cases).
+void reset_code_page_cache();
+
+// Simple one-to-one case mapping of a UTF-16 code unit.
+char16_t upcase_char(char16_t c);
+char16_t lowcase_char(char16_t c);
+
+// Code page of a CP_* constant or a number; 0 when the code page is not supported.
+unsigned resolve_code_page(unsigned code_page);
+bool is_lead_byte(unsigned code_page, unsigned char byte);
+
+// Conversions with an explicit (resolved) code page. decode fails (returns false) on invalid
+// input only when strict; otherwise invalid input becomes the code page's default character.
+bool decode(unsigned code_page, std::string_view bytes, std::u16string& out, bool strict);
+// Unrepresentable characters become default_char (one or two bytes); used_default reports it.
+// With strict, fails instead (invalid UTF-16 for UTF-8).
+bool encode(unsigned code_page, std::u16string_view wide, std::string& out, std::string_view default_char,
+            bool* used_default, bool strict);
+
 }  // namespace winapi
