@@ -20,6 +20,9 @@ const std::string& prefix_dir();
 // Returns false with the Windows error code set on failure.
 bool init_prefix(const PrefixSettings& settings);
 
+// The profile user of the prefix (UTF-8): the one recorded by init_prefix, else the Unix user.
+std::string profile_user();
+
 // Drops cached prefix state (tests switch $WINEPREFIX between cases).
 void reset_prefix_cache();
 
