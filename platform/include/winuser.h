@@ -19,6 +19,21 @@ typedef struct tagWNDCLASSA {
   LPCSTR lpszClassName;
 } WNDCLASSA, *PWNDCLASSA, *LPWNDCLASSA;
 
+typedef struct tagCREATESTRUCTA {
+  LPVOID lpCreateParams;
+  HINSTANCE hInstance;
+  HMENU hMenu;
+  HWND hwndParent;
+  int cy;
+  int cx;
+  int y;
+  int x;
+  LONG style;
+  LPCSTR lpszName;
+  LPCSTR lpszClass;
+  DWORD dwExStyle;
+} CREATESTRUCTA, *LPCREATESTRUCTA;
+
 typedef struct tagMSG {
   HWND hwnd;
   UINT message;
@@ -50,6 +65,7 @@ typedef struct tagMSG {
 #define GWLP_HINSTANCE (-6)
 #define GWLP_ID (-12)
 #define GWL_STYLE (-16)
+#define GWL_EXSTYLE (-20)
 #define GWLP_USERDATA (-21)
 
 #define WM_NULL 0x0000
@@ -74,8 +90,13 @@ typedef struct tagMSG {
 #define WM_CHAR 0x0102
 #define WM_COMMAND 0x0111
 #define WM_TIMER 0x0113
+#define WM_SYSCOMMAND 0x0112
 #define WM_USER 0x0400
 #define WM_APP 0x8000
+
+#define MAKEWPARAM(l, h) ((WPARAM)(DWORD)MAKELONG(l, h))
+#define MAKELPARAM(l, h) ((LPARAM)(DWORD)MAKELONG(l, h))
+#define SC_CLOSE 0xF060
 
 #define BN_CLICKED 0
 #define BM_CLICK 0x00F5
@@ -101,11 +122,20 @@ typedef struct tagMSG {
 
 #define SPI_GETWORKAREA 0x0030
 
+#ifndef ERROR_TLW_WITH_WSCHILD
+#define ERROR_TLW_WITH_WSCHILD 1406L
+#endif
+#ifndef ERROR_INVALID_INDEX
+#define ERROR_INVALID_INDEX 1413L
+#endif
+
 #define MB_OK 0x00000000L
 #define MB_OKCANCEL 0x00000001L
 #define MB_YESNOCANCEL 0x00000003L
 #define MB_YESNO 0x00000004L
 #define MB_ICONERROR 0x00000010L
+#define MB_ICONSTOP MB_ICONERROR
+#define MB_ICONHAND MB_ICONERROR
 #define MB_ICONQUESTION 0x00000020L
 #define MB_ICONWARNING 0x00000030L
 #define MB_ICONINFORMATION 0x00000040L
@@ -113,6 +143,8 @@ typedef struct tagMSG {
 #define MB_TASKMODAL 0x00002000L
 #define IDOK 1
 #define IDCANCEL 2
+#define MB_TYPEMASK 0x0000000FL
+#define MB_ICONMASK 0x000000F0L
 #define IDYES 6
 #define IDNO 7
 

@@ -1,0 +1,42 @@
+// Modal dialogs of the display driver: message boxes, the password prompt, the folder browser.
+#include "lqrui.h"
+#include "user32_private.h"
+
+using namespace winapi::user32;
+
+int WINAPI MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType) {
+  if (hWnd && !find_window(hWnd)) hWnd = nullptr;  // Windows shows the box without an owner
+  return driver().message_box(hWnd, lpText ? lpText : "", lpCaption ? lpCaption : "Error", uType);
+}
+
+int WINAPI LqrPromptPassword(HWND hwndOwner, LPCSTR lpszCaption, LPSTR lpszBuffer, int cchBuffer) {
+  if (!lpszBuffer || cchBuffer <= 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return -1;
+  }
+  lpszBuffer[0] = 0;
+  if (hwndOwner && !find_window(hwndOwner)) hwndOwner = nullptr;
+  int n = driver().prompt_password(hwndOwner, lpszCaption ? lpszCaption : "", lpszBuffer, cchBuffer);
+  if (n < 0) {
+    lpszBuffer[0] = 0;
+    SetLastError(ERROR_CANCELLED);
+  }
+  return n;
+}
+
+BOOL WINAPI LqrBrowseForFolder(HWND hwndOwner, LPCSTR lpszTitle, LPCSTR lpszInitialPath, LPSTR lpszOutPath,
+                               int cchOutPath) {
+  if (!lpszOutPath || cchOutPath <= 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  lpszOutPath[0] = 0;
+  if (hwndOwner && !find_window(hwndOwner)) hwndOwner = nullptr;
+  BOOL ok = driver().browse_for_folder(hwndOwner, lpszTitle ? lpszTitle : "", lpszInitialPath ? lpszInitialPath : "",
+                                       lpszOutPath, cchOutPath);
+  if (!ok) {
+    lpszOutPath[0] = 0;
+    SetLastError(ERROR_CANCELLED);
+  }
+  return ok;
+}
