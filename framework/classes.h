@@ -7,9 +7,9 @@
 
 #include "sysutils.h"
 
-class TPersistent {
+class TPersistent : public TObject {
  public:
-  virtual ~TPersistent() = default;
+  ~TPersistent() override = default;
   // Copies Source into this object; classes that know how override it, others ask Source.
   virtual void Assign(const TPersistent& Source);
 

@@ -3,6 +3,13 @@
 #include <exception>
 #include <string>
 
+// The common root of the framework's objects, so that lists and open arrays can hold any of
+// them and ask what they are (dynamic_cast).
+class TObject {
+ public:
+  virtual ~TObject() = default;
+};
+
 class Exception : public std::exception {
  public:
   explicit Exception(std::string message) : FMessage(std::move(message)) {}
@@ -36,6 +43,16 @@ class EStreamError : public Exception {
   using Exception::Exception;
 };
 
+class EReadError : public EStreamError {
+ public:
+  using EStreamError::EStreamError;
+};
+
+class EWriteError : public EStreamError {
+ public:
+  using EStreamError::EStreamError;
+};
+
 class EFCreateError : public EStreamError {
  public:
   using EStreamError::EStreamError;
@@ -52,6 +69,11 @@ class EIniFileException : public Exception {
 };
 
 class ERegistryException : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+class EStringListError : public Exception {
  public:
   using Exception::Exception;
 };

@@ -1,0 +1,222 @@
+#include "datetime.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include <windows.h>
+
+#include "strutils.h"
+
+WORD TwoDigitYearCenturyWindow = 50;
+
+namespace {
+
+constexpr int64_t MSecsPerDay = 86400000;
+// Day number of 1899-12-30 counted from 1970-01-01.
+constexpr int64_t EpochOffset = -25569;
+
+// Proleptic Gregorian calendar conversions (days relative to 1970-01-01).
+int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
+  y -= m <= 2;
+  const int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const unsigned yoe = static_cast<unsigned>(y - era * 400);
+  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + static_cast<int64_t>(doe) - 719468;
+}
+
+void CivilFromDays(int64_t z, int64_t& y, unsigned& m, unsigned& d) {
+  z += 719468;
+  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const unsigned doe = static_cast<unsigned>(z - era * 146097);
+  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const unsigned mp = (5 * doy + 2) / 153;
+  d = doy - (153 * mp + 2) / 5 + 1;
+  m = mp < 10 ? mp + 3 : mp - 9;
+  y = static_cast<int64_t>(yoe) + era * 400 + (m <= 2);
+}
+
+// Splits a date-time into whole days and milliseconds of the day, rounding to the millisecond.
+void Split(TDateTime dt, int64_t& days, int64_t& msec) {
+  double whole = std::trunc(dt);
+  days = static_cast<int64_t>(whole);
+  msec = std::llround(std::fabs(dt - whole) * MSecsPerDay);
+  if (msec >= MSecsPerDay) {
+    msec -= MSecsPerDay;
+    days += dt < 0 ? -1 : 1;
+  }
+}
+
+}  // namespace
+
+bool IsLeapYear(WORD year) { return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0); }
+
+WORD DaysInMonth(WORD year, WORD month) {
+  static const WORD days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (month < 1 || month > 12) return 0;
+  return static_cast<WORD>(days[month - 1] + (month == 2 && IsLeapYear(year) ? 1 : 0));
+}
+
+bool TryEncodeDate(WORD year, WORD month, WORD day, TDateTime& date) {
+  if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month)) return false;
+  date = static_cast<double>(DaysFromCivil(year, month, day) - EpochOffset);
+  return true;
+}
+
+TDateTime EncodeDate(WORD year, WORD month, WORD day) {
+  TDateTime d;
+  if (!TryEncodeDate(year, month, day, d)) throw EConvertError("Invalid argument to date encode");
+  return d;
+}
+
+bool TryEncodeTime(WORD hour, WORD min, WORD sec, WORD msec, TDateTime& time) {
+  if (hour >= 24 || min >= 60 || sec >= 60 || msec >= 1000) return false;
+  time = static_cast<double>(((hour * 60 + min) * 60 + sec) * 1000 + msec) / MSecsPerDay;
+  return true;
+}
+
+TDateTime EncodeTime(WORD hour, WORD min, WORD sec, WORD msec) {
+  TDateTime t;
+  if (!TryEncodeTime(hour, min, sec, msec, t)) throw EConvertError("Invalid argument to time encode");
+  return t;
+}
+
+void DecodeDate(TDateTime date, WORD& year, WORD& month, WORD& day) {
+  int64_t days, msec;
+  if (!std::isfinite(date)) throw EConvertError("Invalid argument to date decode");
+  Split(date, days, msec);
+  int64_t y;
+  unsigned m, d;
+  CivilFromDays(days + EpochOffset, y, m, d);
+  if (y < 1 || y > 9999) throw EConvertError("Invalid argument to date decode");
+  year = static_cast<WORD>(y);
+  month = static_cast<WORD>(m);
+  day = static_cast<WORD>(d);
+}
+
+void DecodeTime(TDateTime time, WORD& hour, WORD& min, WORD& sec, WORD& msec) {
+  int64_t days, ms;
+  if (!std::isfinite(time)) throw EConvertError("Invalid argument to time decode");
+  Split(time, days, ms);
+  hour = static_cast<WORD>(ms / 3600000);
+  min = static_cast<WORD>(ms / 60000 % 60);
+  sec = static_cast<WORD>(ms / 1000 % 60);
+  msec = static_cast<WORD>(ms % 1000);
+}
+
+int DayOfWeek(TDateTime date) {
+  int64_t days, msec;
+  Split(date, days, msec);
+  // 1899-12-30 was a Saturday.
+  int64_t w = (days + 6) % 7;
+  if (w < 0) w += 7;
+  return static_cast<int>(w) + 1;
+}
+
+TDateTime SystemTimeToDateTime(const SYSTEMTIME& st) {
+  return EncodeDate(st.wYear, st.wMonth, st.wDay) + EncodeTime(st.wHour, st.wMinute, st.wSecond, st.wMilliseconds);
+}
+
+void DateTimeToSystemTime(TDateTime dateTime, SYSTEMTIME& st) {
+  DecodeDate(dateTime, st.wYear, st.wMonth, st.wDay);
+  DecodeTime(dateTime, st.wHour, st.wMinute, st.wSecond, st.wMilliseconds);
+  st.wDayOfWeek = static_cast<WORD>(DayOfWeek(dateTime) - 1);
+}
+
+TDateTime Now() {
+  SYSTEMTIME st;
+  GetLocalTime(&st);
+  return SystemTimeToDateTime(st);
+}
+
+TDateTime Date() { return std::trunc(Now()); }
+
+TDateTime Time() {
+  TDateTime now = Now();
+  return now - std::trunc(now);
+}
+
+TDateTime FileDateToDateTime(int32_t fileDate) {
+  uint32_t stamp = static_cast<uint32_t>(fileDate);
+  WORD date = static_cast<WORD>(stamp >> 16), time = static_cast<WORD>(stamp & 0xFFFF);
+  return EncodeDate(static_cast<WORD>((date >> 9) + 1980), static_cast<WORD>((date >> 5) & 15),
+                    static_cast<WORD>(date & 31)) +
+         EncodeTime(static_cast<WORD>(time >> 11), static_cast<WORD>((time >> 5) & 63),
+                    static_cast<WORD>((time & 31) * 2), 0);
+}
+
+int32_t DateTimeToFileDate(TDateTime dateTime) {
+  WORD year, month, day, hour, min, sec, msec;
+  if (!std::isfinite(dateTime)) return 0;
+  try {
+    DecodeDate(dateTime, year, month, day);
+  } catch (const EConvertError&) {
+    return 0;
+  }
+  if (year < 1980 || year > 2107) return 0;
+  DecodeTime(dateTime, hour, min, sec, msec);
+  uint32_t date = static_cast<uint32_t>(((year - 1980) << 9) | (month << 5) | day);
+  uint32_t time = static_cast<uint32_t>((hour << 11) | (min << 5) | (sec / 2));
+  return static_cast<int32_t>((date << 16) | time);
+}
+
+WORD ExpandYear(WORD twoDigitYear) {
+  WORD currentYear, month, day;
+  DecodeDate(Now(), currentYear, month, day);
+  int window = TwoDigitYearCenturyWindow;
+  int y = twoDigitYear + (currentYear - window) / 100 * 100;
+  if (window > 0 && y < currentYear - window) y += 100;
+  return static_cast<WORD>(y);
+}
+
+std::string DateToStr(TDateTime date) {
+  WORD y, m, d;
+  DecodeDate(date, y, m, d);
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%04u/%02u/%02u", unsigned{y}, unsigned{m}, unsigned{d});
+  return buffer;
+}
+
+namespace {
+bool TryStrToDate(const std::string& text, TDateTime& date) {
+  std::string s = Trim(text);
+  int parts[3];
+  int digits[3];
+  int count = 0;
+  size_t i = 0;
+  while (count < 3) {
+    if (i >= s.size() || s[i] < '0' || s[i] > '9') return false;
+    int value = 0, n = 0;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9' && n < 5) value = value * 10 + (s[i++] - '0'), ++n;
+    parts[count] = value;
+    digits[count++] = n;
+    if (i == s.size()) break;
+    if (s[i] != '/') return false;
+    ++i;
+  }
+  if (i != s.size() || count < 2) return false;
+  int year, month, day;
+  if (count == 2) {  // month and day of the current year
+    WORD y, m, d;
+    DecodeDate(Now(), y, m, d);
+    year = y, month = parts[0], day = parts[1];
+  } else {
+    year = parts[0], month = parts[1], day = parts[2];
+    if (digits[0] <= 2) year = ExpandYear(static_cast<WORD>(year));
+  }
+  if (year > 9999 || month > 12 || day > 31) return false;
+  return TryEncodeDate(static_cast<WORD>(year), static_cast<WORD>(month), static_cast<WORD>(day), date);
+}
+}  // namespace
+
+TDateTime StrToDate(const std::string& s) {
+  TDateTime date;
+  if (!TryStrToDate(s, date)) throw EConvertError("'" + s + "' is not a valid date");
+  return date;
+}
+
+TDateTime StrToDateDef(const std::string& s, TDateTime defaultValue) {
+  TDateTime date;
+  return TryStrToDate(s, date) ? date : defaultValue;
+}
