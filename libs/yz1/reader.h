@@ -1,0 +1,49 @@
+// Reads an archive: checks the header against the file (truncation, damage, version), unlocks
+// a protected archive with its password, loads the index, and streams entry data block by
+// block through one decoder.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+#include "format.h"
+#include "io.h"
+#include "stream_codec.h"
+
+namespace yz1 {
+
+class ArchiveReader {
+ public:
+  // Finds the archive in src (at its start, or behind a self-extractor stub) and checks its
+  // header. Loads the index at once when the archive is not protected.
+  explicit ArchiveReader(Source& src);
+  ~ArchiveReader();
+  bool encrypted() const { return header_.encrypted(); }
+  bool ready() const { return index_.has_value(); }
+  // Throws Error(YZ1_ERROR_PASSWORD) when the password is wrong.
+  void unlock(std::string_view password_utf8);
+  const Header& header() const { return header_; }
+  const Index& index() const { return *index_; }
+  uint64_t base() const { return base_; }
+
+  // Sequential access to the data stream; a forward seek inside the current block skips,
+  // anything else restarts at the start of the block that holds the offset.
+  void seek(uint64_t raw_offset);
+  void read(uint8_t* p, size_t n);
+
+ private:
+  void load_index();
+  void open_block(size_t b);
+
+  Source& src_;
+  uint64_t base_ = 0;
+  Header header_;
+  std::optional<Keys> keys_;
+  std::optional<Index> index_;
+  std::unique_ptr<StreamDecoder> decoder_;
+  size_t block_ = SIZE_MAX;  // block the decoder is in
+  uint64_t pos_ = 0;         // data-stream offset the decoder is at
+};
+
+}  // namespace yz1
