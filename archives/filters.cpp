@@ -1,0 +1,200 @@
+#include "filters.h"
+
+#include "filesearch.h"
+#include "pathutils.h"
+#include "strutils.h"
+
+int ExpandTwoDigitYear(int year) {
+  SYSTEMTIME now{};
+  GetLocalTime(&now);
+  const int current = now.wYear;
+  const int window = TwoDigitYearCenturyWindow;
+  year += ((current - window) / 100) * 100;
+  if (window > 0 && year < current - window) year += 100;
+  return year;
+}
+
+TDateTime FileTimeToDateTime(const FILETIME& fileTime) {
+  if (fileTime.dwLowDateTime == 0 && fileTime.dwHighDateTime == 0) return 0;
+  FILETIME local{};
+  SYSTEMTIME st{};
+  if (!FileTimeToLocalFileTime(&fileTime, &local) || !FileTimeToSystemTime(&local, &st)) return 0;
+  return SystemTimeToDateTime(st);
+}
+
+TDateTime DosDateTimeToDateTime(WORD dosDate, WORD dosTime) {
+  if (dosDate == 0 && dosTime == 0) return 0;
+  try {
+    return FileDateToDateTime(static_cast<int32_t>((static_cast<uint32_t>(dosDate) << 16) | dosTime));
+  } catch (const EConvertError&) {
+    return 0;
+  }
+}
+
+std::string MakeFileName(const std::string& folder, const std::string& name) {
+  if (folder.empty()) return name;
+  if (AnsiLastChar(folder) == "\\") return folder + name;
+  return folder + "\\" + name;
+}
+
+namespace {
+constexpr int32_t PlainFiles = faReadOnly | faArchive;                        // 33
+constexpr int32_t AllFiles = faReadOnly | faHidden | faSysFile | faArchive;  // 39
+constexpr int32_t Folders = faDirectory | faHidden | faSysFile;              // 22
+
+// Two to four decimal digits of a date text; anything else is a conversion error.
+WORD DigitsAt(const std::string& text, size_t pos, size_t count) {
+  std::string part = text.substr(pos, count);
+  for (char ch : part)
+    if (ch < '0' || ch > '9') throw EConvertError("'" + part + "' is not a valid integer value");
+  return static_cast<WORD>(StrToInt(part));
+}
+
+// "yymmdd[hhnnss]" or "yyyymmdd[hhnnss]", optionally after an "l"; 0 (an open bound) for
+// any other length.
+TDateTime ParseDate(const std::string& option, const std::string& defaultTime) {
+  std::string text = option;
+  if (text.size() > 1 && (text[0] == 'l' || text[0] == 'L')) text = text.substr(1, 99);
+  int year;
+  size_t timeAt;
+  if (text.size() == 6 || text.size() == 12) {
+    year = ExpandTwoDigitYear(DigitsAt(text, 0, 2));
+    timeAt = 2;
+  } else if (text.size() == 8 || text.size() == 14) {
+    year = DigitsAt(text, 0, 4);
+    timeAt = 4;
+  } else {
+    return 0;
+  }
+  WORD month = DigitsAt(text, timeAt, 2);
+  WORD day = DigitsAt(text, timeAt + 2, 2);
+  std::string time = text.size() > timeAt + 4 ? text.substr(timeAt + 4) : defaultTime;
+  return EncodeDate(static_cast<WORD>(year), month, day) +
+         EncodeTime(DigitsAt(time, 0, 2), DigitsAt(time, 2, 2), DigitsAt(time, 4, 2), 0);
+}
+
+class TSelector {
+ public:
+  TSelector(const TArchiverOptions& options, const std::string& baseFolder, const TFilterProgress& progress,
+            const TStringList* exclusions, bool& abort)
+      : FOptions(options), FBaseFolder(baseFolder), FProgress(progress), FExclusions(exclusions), FAbort(abort) {
+    FList->SetSorted(true);
+    FList->SetDuplicates(dupIgnore);
+    FFrom = ParseDate(options.jo, "000000");
+    FTo = ParseDate(options.job, "235959");
+    FAttr = options.a > 0 ? AllFiles : PlainFiles;
+    if (!baseFolder.empty()) FRelativeBase = IncludeTrailingBackslash(GetCurrentDir());
+  }
+
+  std::unique_ptr<TStringList> Run(const TStrings& patterns, bool scanAllWithoutPatterns) {
+    if (patterns.Count() == 0 && scanAllWithoutPatterns) Scan("", "*.*");
+    for (int i = 0; i < patterns.Count() && !FAbort; ++i) {
+      const std::string& pattern = patterns.Strings(i);
+      if (FOptions.r > 1 && DirectoryExists(pattern)) {
+        Scan(pattern, "*.*");
+      } else {
+        int delimiter = LastDelimiter("/\\:", pattern);
+        Scan(ExtractFileDir(pattern), pattern.substr(static_cast<size_t>(delimiter)));
+      }
+    }
+    return std::move(FList);
+  }
+
+ private:
+  std::string EntryName(const std::string& folder, const TSearchRec& sr) const {
+    std::string name = sr.Name;
+    if (FOptions.ji > 0) {
+      std::string shortName = FieldText(sr.FindData.cAlternateFileName);
+      if (!shortName.empty()) name = shortName;
+    }
+    name = MakeFileName(folder, name);
+    if (FOptions.jf == -2 && !FBaseFolder.empty()) name = ExtractRelativePath(FRelativeBase, ExpandFileName(name));
+    return name;
+  }
+
+  void AddName(const std::string& name) {
+    if (FExclusions && FExclusions->IndexOf(name) >= 0) return;
+    int before = FList->Count();
+    FList->Add(name);
+    if (FList->Count() == before || !FProgress) return;
+    SetFieldText(FInfo.SourceFileName, name.substr(0, 512));
+    FProgress(FilterProgressState, &FInfo, FAbort);
+  }
+
+  void Scan(const std::string& folder, const std::string& mask) {
+    TSearchRec sr;
+    for (int32_t rc = FindFirst(MakeFileName(folder, mask), FAttr, sr); rc == 0 && !FAbort; rc = FindNext(sr)) {
+      if (sr.Name == "." || sr.Name == "..") continue;
+      TDateTime t = FileTimeToDateTime(sr.FindData.ftLastWriteTime);
+      if ((FFrom == 0 || FFrom <= t) && (FTo == 0 || t <= FTo)) AddName(EntryName(folder, sr));
+    }
+    FindClose(sr);
+    if (FAbort || FOptions.r <= 0) return;
+    if (FOptions.p > 0 && mask.find_first_of("?*") == std::string::npos) return;
+    for (int32_t rc = FindFirst(MakeFileName(folder, "*.*"), Folders, sr); rc == 0 && !FAbort; rc = FindNext(sr)) {
+      if ((sr.Attr & faDirectory) == 0 || sr.Name == "." || sr.Name == "..") continue;
+      Scan(EntryName(folder, sr), mask);
+    }
+    FindClose(sr);
+  }
+
+  const TArchiverOptions& FOptions;
+  std::string FBaseFolder;
+  std::string FRelativeBase;
+  const TFilterProgress& FProgress;
+  const TStringList* FExclusions;
+  bool& FAbort;
+  std::unique_ptr<TStringList> FList = std::make_unique<TStringList>();
+  TExtractingInfoEx FInfo{};
+  TDateTime FFrom = 0, FTo = 0;
+  int32_t FAttr = PlainFiles;
+};
+
+// Returns to the folders that were current before, whatever happened in between.
+class TCurrentFolders {
+ public:
+  explicit TCurrentFolders(const std::string& baseFolder) {
+    if (baseFolder.empty()) return;
+    FSaved = GetCurrentDir();
+    if (baseFolder.size() >= 2 && baseFolder[1] == ':') FSavedDrive = ExpandFileName(baseFolder.substr(0, 2));
+    if (!SetCurrentDir(baseFolder)) {
+      DWORD error = GetLastError();
+      Restore();
+      throw EInOutError(SysErrorMessage(error), static_cast<int>(error));
+    }
+  }
+  ~TCurrentFolders() { Restore(); }
+  TCurrentFolders(const TCurrentFolders&) = delete;
+  TCurrentFolders& operator=(const TCurrentFolders&) = delete;
+
+ private:
+  void Restore() {
+    if (!FSavedDrive.empty()) SetCurrentDir(FSavedDrive);
+    if (!FSaved.empty()) SetCurrentDir(FSaved);
+    FSavedDrive.clear();
+    FSaved.clear();
+  }
+  std::string FSaved;
+  std::string FSavedDrive;
+};
+}  // namespace
+
+std::unique_ptr<TStringList> PackFileFilter(const TFilterProgress& progress, TArchiverOptions& options,
+                                            const std::string& baseFolder, const TFileArray& files, bool& abort) {
+  TStringList patterns;
+  CollectFileNames(files, patterns, true);
+  TCurrentFolders folders(baseFolder);
+
+  const TFilterProgress none;
+  std::unique_ptr<TStringList> exclusions =
+      TSelector(options, baseFolder, none, nullptr, abort).Run(options.jx, false);
+  std::unique_ptr<TStringList> names =
+      TSelector(options, baseFolder, progress, exclusions.get(), abort).Run(patterns, true);
+
+  // The driver gets exactly the selected names: no recursion, no date range of its own.
+  options.r = -1;
+  options.jo = NotGiven;
+  options.job = NotGiven;
+  options.p = 1;
+  return names;
+}
