@@ -28,3 +28,32 @@ std::string unix_to_windows(std::string_view unix_path);
 std::string current_directory();
 
 }  // namespace winapi
+
+namespace winapi {
+
+// Where a Windows path leads on the Unix side; the working form of the functions above.
+struct ResolvedPath {
+  std::u16string windows;      // the normalised full Windows path
+  std::string unix;            // the Unix path (UTF-8), existing components in their real case
+  std::string name;            // the Unix name of the last component (empty at a drive root)
+  bool exists = false;         // the whole path names an existing entry
+  bool parent_exists = false;  // the folder that would hold the last component exists
+  bool is_root = false;        // a drive root such as "C:\"
+};
+
+enum PathFlags : unsigned {
+  kPathWildcardsInName = 1,  // '*' and '?' are allowed in the last component (patterns)
+  kPathNoCharCheck = 2,      // no invalid-character check at all (GetFullPathNameA)
+};
+
+bool full_windows_path_w(std::u16string_view path, std::u16string& out, DWORD& error, unsigned flags = 0);
+bool resolve_path(std::string_view ansi_path, ResolvedPath& out, DWORD& error, unsigned flags = 0);
+bool resolve_path_w(std::u16string_view path, ResolvedPath& out, DWORD& error, unsigned flags = 0);
+std::u16string unix_to_windows_w(std::string_view unix_path);
+std::u16string current_directory_w();
+void set_current_directory_w(std::u16string path);
+
+// Unix path of a drive's root ("c" -> ".../drive_c"), empty when the drive is not defined.
+std::string drive_root(char16_t letter);
+
+}  // namespace winapi

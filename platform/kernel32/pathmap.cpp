@@ -1,0 +1,337 @@
+// Windows paths: normalisation against the current directory and mapping to the Unix side
+// through the prefix's dosdevices, with case-insensitive resolution of existing components.
+#include "pathmap.h"
+
+#include <dirent.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <mutex>
+#include <vector>
+
+#include "codepage.h"
+#include "prefix.h"
+#include "winerror.h"
+
+namespace winapi {
+namespace {
+
+std::mutex cwd_lock;
+std::u16string cwd_value;  // empty until first asked for
+
+bool is_sep(char16_t c) { return c == u'\\' || c == u'/'; }
+bool is_letter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
+char16_t upper_ascii(char16_t c) { return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 32) : c; }
+
+bool invalid_char(char16_t c, bool allow_wildcards) {
+  if (c < 0x20) return true;
+  switch (c) {
+    case u'<':
+    case u'>':
+    case u'"':
+    case u'|':
+    case u':': return true;
+    case u'*':
+    case u'?': return !allow_wildcards;
+    default: return false;
+  }
+}
+
+std::string real_path(const std::string& path) {
+  char buffer[PATH_MAX];
+  if (!realpath(path.c_str(), buffer)) return {};
+  return buffer;
+}
+
+std::string join(const std::string& dir, const std::string& name) {
+  if (dir == "/") return "/" + name;
+  return dir + "/" + name;
+}
+
+// The real name of an entry of dir equal to name ignoring case, or empty.
+std::string find_ignoring_case(const std::string& dir, const std::string& name) {
+  DIR* d = opendir(dir.c_str());
+  if (!d) return {};
+  std::string found;
+  while (dirent* e = readdir(d)) {
+    if (names_equal_ignoring_case(e->d_name, name)) {
+      found = e->d_name;
+      break;
+    }
+  }
+  closedir(d);
+  return found;
+}
+
+bool is_directory(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Canonical form of an absolute Unix path: symbolic links of its existing part resolved,
+// "." and ".." of the rest applied by name.
+std::string canonical_unix(std::string_view path) {
+  std::vector<std::string> parts;
+  size_t i = 0;
+  while (i < path.size()) {
+    size_t j = path.find('/', i);
+    if (j == std::string_view::npos) j = path.size();
+    std::string_view part = path.substr(i, j - i);
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.emplace_back(part);
+    }
+    i = j + 1;
+  }
+  // Longest existing prefix through realpath, the rest appended.
+  for (size_t n = parts.size() + 1; n-- > 0;) {
+    std::string head = "/";
+    for (size_t k = 0; k < n; ++k) head = join(head, parts[k]);
+    std::string real = real_path(head);
+    if (real.empty()) continue;
+    for (size_t k = n; k < parts.size(); ++k) real = join(real, parts[k]);
+    return real;
+  }
+  std::string out = "/";
+  for (const auto& p : parts) out = join(out, p);
+  return out;
+}
+
+}  // namespace
+
+std::string drive_root(char16_t letter) {
+  if (!is_letter(letter)) return {};
+  char name[3] = {static_cast<char>(letter | 0x20), ':', '\0'};
+  return real_path(prefix_dir() + "/dosdevices/" + name);
+}
+
+std::u16string current_directory_w() {
+  {
+    std::lock_guard<std::mutex> lock(cwd_lock);
+    if (!cwd_value.empty()) return cwd_value;
+  }
+  char buffer[PATH_MAX];
+  std::u16string initial = getcwd(buffer, sizeof(buffer)) ? unix_to_windows_w(buffer) : u"C:\\";
+  std::lock_guard<std::mutex> lock(cwd_lock);
+  if (cwd_value.empty()) cwd_value = initial;
+  return cwd_value;
+}
+
+void set_current_directory_w(std::u16string path) {
+  std::lock_guard<std::mutex> lock(cwd_lock);
+  cwd_value = std::move(path);
+}
+
+std::string current_directory() { return utf16_to_ansi(current_directory_w()); }
+
+bool full_windows_path_w(std::u16string_view input, std::u16string& out, DWORD& error, unsigned flags) {
+  if (input.empty()) {
+    error = ERROR_PATH_NOT_FOUND;
+    return false;
+  }
+  if (input.size() > MAX_PATH - 1) {
+    error = ERROR_FILENAME_EXCED_RANGE;
+    return false;
+  }
+  std::u16string path(input);
+  for (auto& c : path)
+    if (c == u'/') c = u'\\';
+
+  // "\\?\C:\..." is the same path without the prefix; other "\\" forms are network or device names.
+  if (path.size() >= 2 && path[0] == u'\\' && path[1] == u'\\') {
+    if (path.size() >= 6 && (path[2] == u'?' || path[2] == u'.') && path[3] == u'\\' && is_letter(path[4]) &&
+        path[5] == u':') {
+      path.erase(0, 4);
+    } else {
+      error = (path.size() > 2 && (path[2] == u'?' || path[2] == u'.')) ? ERROR_PATH_NOT_FOUND : ERROR_BAD_NETPATH;
+      return false;
+    }
+  }
+
+  std::u16string cwd;
+  auto current = [&]() -> const std::u16string& {
+    if (cwd.empty()) cwd = current_directory_w();
+    return cwd;
+  };
+
+  char16_t drive;
+  std::u16string_view rest;
+  std::u16string base;  // components that precede `rest`, without the drive
+  if (path.size() >= 2 && is_letter(path[0]) && path[1] == u':') {
+    drive = upper_ascii(path[0]);
+    rest = std::u16string_view(path).substr(2);
+    if (rest.empty() || !is_sep(rest[0])) {
+      // Drive-relative: against the current directory when it is on that drive.
+      const std::u16string& c = current();
+      if (c.size() >= 2 && upper_ascii(c[0]) == drive) base = c.substr(2);
+    }
+  } else if (!path.empty() && path[0] == u'\\') {
+    drive = upper_ascii(current()[0]);
+    rest = path;
+  } else {
+    const std::u16string& c = current();
+    drive = upper_ascii(c[0]);
+    base = c.substr(2);
+    rest = path;
+  }
+
+  std::vector<std::u16string> parts;
+  auto split_into = [&](std::u16string_view s, bool check) -> bool {
+    size_t i = 0;
+    while (i <= s.size()) {
+      size_t j = i;
+      while (j < s.size() && s[j] != u'\\') ++j;
+      std::u16string_view part = s.substr(i, j - i);
+      bool last = j >= s.size();
+      if (part == u"..") {
+        if (!parts.empty()) parts.pop_back();
+      } else if (!part.empty() && part != u".") {
+        std::u16string name(part);
+        // Windows drops a single trailing dot of a name, and trailing dots and blanks of the
+        // final name.
+        if (last) {
+          while (!name.empty() && (name.back() == u'.' || name.back() == u' ')) name.pop_back();
+        } else if (name.size() >= 2 && name.back() == u'.' && name[name.size() - 2] != u'.') {
+          name.pop_back();
+        }
+        if (check && !(flags & kPathNoCharCheck)) {
+          bool wild = (flags & kPathWildcardsInName) && last;
+          for (char16_t c : name)
+            if (invalid_char(c, wild)) {
+              error = ERROR_INVALID_NAME;
+              return false;
+            }
+        }
+        if (!name.empty()) parts.push_back(std::move(name));
+      }
+      i = j + 1;
+    }
+    return true;
+  };
+  if (!split_into(base, false) || !split_into(rest, true)) return false;
+
+  out.assign(1, drive);
+  out += u":\\";
+  for (size_t k = 0; k < parts.size(); ++k) {
+    if (k) out += u'\\';
+    out += parts[k];
+  }
+  // A path that named a folder with a trailing separator keeps it.
+  if (!parts.empty() && !rest.empty() && rest.back() == u'\\') out += u'\\';
+  if (out.size() > MAX_PATH - 1) {
+    error = ERROR_PATH_NOT_FOUND;
+    return false;
+  }
+  return true;
+}
+
+bool full_windows_path(std::string_view path, std::string& out, DWORD& error) {
+  std::u16string wide;
+  if (!full_windows_path_w(ansi_to_utf16(path), wide, error)) return false;
+  out = utf16_to_ansi(wide);
+  return true;
+}
+
+bool resolve_path_w(std::u16string_view path, ResolvedPath& out, DWORD& error, unsigned flags) {
+  out = ResolvedPath{};
+  if (!full_windows_path_w(path, out.windows, error, flags)) return false;
+  std::string root = drive_root(out.windows[0]);
+  if (root.empty()) {
+    error = ERROR_PATH_NOT_FOUND;
+    return false;
+  }
+  std::u16string_view rest = std::u16string_view(out.windows).substr(3);
+  while (!rest.empty() && rest.back() == u'\\') rest.remove_suffix(1);
+
+  std::string current = root;
+  bool present = true;  // every component so far exists
+  bool parent_is_dir = is_directory(root);
+  out.is_root = rest.empty();
+  size_t i = 0;
+  while (i < rest.size()) {
+    size_t j = rest.find(u'\\', i);
+    if (j == std::u16string_view::npos) j = rest.size();
+    bool last = j == rest.size();
+    std::string name = utf16_to_utf8(rest.substr(i, j - i));
+    if (present) {
+      std::string candidate = join(current, name);
+      struct stat st;
+      if (lstat(candidate.c_str(), &st) != 0) {
+        std::string real = errno == ENOENT && parent_is_dir ? find_ignoring_case(current, name) : std::string();
+        if (!real.empty()) {
+          name = real;
+          candidate = join(current, name);
+        } else {
+          present = false;
+        }
+      }
+      if (last) out.parent_exists = parent_is_dir;
+      if (present && !last) parent_is_dir = is_directory(candidate);
+      current = std::move(candidate);
+    } else {
+      if (last) out.parent_exists = false;
+      current = join(current, name);
+    }
+    if (last) out.name = name;
+    i = j + 1;
+  }
+  if (out.is_root) {
+    out.parent_exists = true;
+    present = parent_is_dir;
+  }
+  out.exists = present;
+  out.unix = std::move(current);
+  return true;
+}
+
+bool resolve_path(std::string_view ansi_path, ResolvedPath& out, DWORD& error, unsigned flags) {
+  return resolve_path_w(ansi_to_utf16(ansi_path), out, error, flags);
+}
+
+bool windows_to_unix(std::string_view path, std::string& out, DWORD& error) {
+  ResolvedPath resolved;
+  if (!resolve_path(path, resolved, error)) return false;
+  out = std::move(resolved.unix);
+  return true;
+}
+
+std::u16string unix_to_windows_w(std::string_view unix_path) {
+  std::string path = canonical_unix(unix_path);
+  char16_t best_letter = u'Z';
+  size_t best_length = 0;
+  bool matched = false;
+  std::string devices = prefix_dir() + "/dosdevices";
+  if (DIR* d = opendir(devices.c_str())) {
+    while (dirent* e = readdir(d)) {
+      const char* n = e->d_name;
+      if (!(n[0] && n[1] == ':' && n[2] == '\0' && is_letter(static_cast<unsigned char>(n[0])))) continue;
+      std::string root = real_path(devices + "/" + n);
+      if (root.empty()) continue;
+      bool inside = root == "/" || path == root ||
+                    (path.size() > root.size() && path.compare(0, root.size(), root) == 0 && path[root.size()] == '/');
+      size_t length = root == "/" ? 0 : root.size();
+      if (inside && (!matched || length > best_length)) {
+        matched = true;
+        best_length = length;
+        best_letter = upper_ascii(static_cast<unsigned char>(n[0]));
+      }
+    }
+    closedir(d);
+  }
+  std::string rest = path.substr(best_length);
+  while (!rest.empty() && rest.front() == '/') rest.erase(0, 1);
+  std::u16string out(1, best_letter);
+  out += u":\\";
+  std::u16string tail = utf8_to_utf16(rest);
+  for (auto& c : tail)
+    if (c == u'/') c = u'\\';
+  return out + tail;
+}
+
+std::string unix_to_windows(std::string_view unix_path) { return utf16_to_ansi(unix_to_windows_w(unix_path)); }
+
+}  // namespace winapi

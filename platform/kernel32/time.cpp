@@ -1,0 +1,180 @@
+// Time: FILETIME (100 ns since 1601, UTC), SYSTEMTIME fields, MS-DOS date/time words, clocks.
+#include <time.h>
+
+#include <chrono>
+#include <thread>
+
+#include "fileattr.h"
+#include "winbase.h"
+
+namespace {
+
+constexpr int64_t kTicksPerSecond = 10000000;
+constexpr int64_t kTicksPerDay = kTicksPerSecond * 86400;
+
+BOOL fail(DWORD error) {
+  SetLastError(error);
+  return FALSE;
+}
+
+int64_t ticks_of(const FILETIME& ft) {
+  return static_cast<int64_t>((static_cast<uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime);
+}
+
+FILETIME filetime_of(int64_t ticks) {
+  FILETIME ft;
+  ft.dwLowDateTime = static_cast<DWORD>(static_cast<uint64_t>(ticks) & 0xFFFFFFFFu);
+  ft.dwHighDateTime = static_cast<DWORD>(static_cast<uint64_t>(ticks) >> 32);
+  return ft;
+}
+
+bool leap(int64_t year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+int days_in_month(int64_t year, int month) {
+  static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return month == 2 && leap(year) ? 29 : days[month - 1];
+}
+
+// Days since 1601-01-01 of a civil date, and back (proleptic Gregorian calendar).
+int64_t days_from_civil(int64_t y, unsigned m, unsigned d) {
+  y -= m <= 2;
+  const int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const unsigned yoe = static_cast<unsigned>(y - era * 400);
+  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + static_cast<int64_t>(doe) - 719468 + 134774;  // 1970-01-01 is day 134774
+}
+
+void civil_from_days(int64_t days, int64_t& y, unsigned& m, unsigned& d) {
+  int64_t z = days - 134774 + 719468;
+  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const unsigned doe = static_cast<unsigned>(z - era * 146097);
+  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  y = static_cast<int64_t>(yoe) + era * 400;
+  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const unsigned mp = (5 * doy + 2) / 153;
+  d = doy - (153 * mp + 2) / 5 + 1;
+  m = mp < 10 ? mp + 3 : mp - 9;
+  y += m <= 2;
+}
+
+void system_time_of(int64_t ticks, SYSTEMTIME& st) {
+  int64_t days = ticks / kTicksPerDay;
+  int64_t rest = ticks % kTicksPerDay;
+  int64_t year;
+  unsigned month, day;
+  civil_from_days(days, year, month, day);
+  st.wYear = static_cast<WORD>(year);
+  st.wMonth = static_cast<WORD>(month);
+  st.wDay = static_cast<WORD>(day);
+  st.wDayOfWeek = static_cast<WORD>((days + 1) % 7);  // 1601-01-01 was a Monday
+  st.wHour = static_cast<WORD>(rest / (kTicksPerSecond * 3600));
+  st.wMinute = static_cast<WORD>(rest / (kTicksPerSecond * 60) % 60);
+  st.wSecond = static_cast<WORD>(rest / kTicksPerSecond % 60);
+  st.wMilliseconds = static_cast<WORD>(rest / 10000 % 1000);
+}
+
+int64_t now_ticks() {
+  struct timespec ts;
+  clock_gettime(CLOCK_REALTIME, &ts);
+  return ticks_of(winapi::filetime_from_timespec(ts));
+}
+
+// The current offset of local time from UTC, in ticks: Windows applies today's bias to any
+// time it converts, whatever the date.
+int64_t local_bias_ticks() {
+  time_t now = time(nullptr);
+  struct tm local;
+  localtime_r(&now, &local);
+  return static_cast<int64_t>(local.tm_gmtoff) * kTicksPerSecond;
+}
+
+}  // namespace
+
+BOOL WINAPI FileTimeToSystemTime(const FILETIME* lpFileTime, LPSYSTEMTIME lpSystemTime) {
+  if (!lpFileTime || !lpSystemTime) return fail(ERROR_INVALID_PARAMETER);
+  int64_t ticks = ticks_of(*lpFileTime);
+  if (ticks < 0) return fail(ERROR_INVALID_PARAMETER);
+  system_time_of(ticks, *lpSystemTime);
+  return TRUE;
+}
+
+BOOL WINAPI SystemTimeToFileTime(const SYSTEMTIME* lpSystemTime, LPFILETIME lpFileTime) {
+  if (!lpSystemTime || !lpFileTime) return fail(ERROR_INVALID_PARAMETER);
+  const SYSTEMTIME& st = *lpSystemTime;
+  if (st.wYear < 1601 || st.wYear > 30827 || st.wMonth < 1 || st.wMonth > 12 || st.wDay < 1 ||
+      st.wDay > days_in_month(st.wYear, st.wMonth) || st.wHour > 23 || st.wMinute > 59 || st.wSecond > 59 ||
+      st.wMilliseconds > 999)
+    return fail(ERROR_INVALID_PARAMETER);
+  int64_t days = days_from_civil(st.wYear, st.wMonth, st.wDay);
+  int64_t ticks = days * kTicksPerDay +
+                  (static_cast<int64_t>(st.wHour) * 3600 + st.wMinute * 60 + st.wSecond) * kTicksPerSecond +
+                  static_cast<int64_t>(st.wMilliseconds) * 10000;
+  *lpFileTime = filetime_of(ticks);
+  return TRUE;
+}
+
+BOOL WINAPI DosDateTimeToFileTime(WORD wFatDate, WORD wFatTime, LPFILETIME lpFileTime) {
+  if (!lpFileTime) return fail(ERROR_INVALID_PARAMETER);
+  SYSTEMTIME st = {};
+  st.wYear = static_cast<WORD>(1980 + (wFatDate >> 9));
+  st.wMonth = static_cast<WORD>((wFatDate >> 5) & 0x0F);
+  st.wDay = static_cast<WORD>(wFatDate & 0x1F);
+  st.wHour = static_cast<WORD>(wFatTime >> 11);
+  st.wMinute = static_cast<WORD>((wFatTime >> 5) & 0x3F);
+  st.wSecond = static_cast<WORD>((wFatTime & 0x1F) * 2);
+  return SystemTimeToFileTime(&st, lpFileTime);
+}
+
+BOOL WINAPI FileTimeToDosDateTime(const FILETIME* lpFileTime, LPWORD lpFatDate, LPWORD lpFatTime) {
+  if (!lpFileTime || !lpFatDate || !lpFatTime) return fail(ERROR_INVALID_PARAMETER);
+  SYSTEMTIME st;
+  if (!FileTimeToSystemTime(lpFileTime, &st)) return FALSE;
+  if (st.wYear < 1980 || st.wYear > 2107) return fail(ERROR_INVALID_PARAMETER);
+  *lpFatDate = static_cast<WORD>(((st.wYear - 1980) << 9) | (st.wMonth << 5) | st.wDay);
+  *lpFatTime = static_cast<WORD>((st.wHour << 11) | (st.wMinute << 5) | (st.wSecond / 2));
+  return TRUE;
+}
+
+BOOL WINAPI FileTimeToLocalFileTime(const FILETIME* lpFileTime, LPFILETIME lpLocalFileTime) {
+  if (!lpFileTime || !lpLocalFileTime) return fail(ERROR_INVALID_PARAMETER);
+  int64_t ticks = ticks_of(*lpFileTime) + local_bias_ticks();
+  if (ticks < 0) return fail(ERROR_INVALID_PARAMETER);
+  *lpLocalFileTime = filetime_of(ticks);
+  return TRUE;
+}
+
+BOOL WINAPI LocalFileTimeToFileTime(const FILETIME* lpLocalFileTime, LPFILETIME lpFileTime) {
+  if (!lpLocalFileTime || !lpFileTime) return fail(ERROR_INVALID_PARAMETER);
+  int64_t ticks = ticks_of(*lpLocalFileTime) - local_bias_ticks();
+  if (ticks < 0) return fail(ERROR_INVALID_PARAMETER);
+  *lpFileTime = filetime_of(ticks);
+  return TRUE;
+}
+
+void WINAPI GetSystemTime(LPSYSTEMTIME lpSystemTime) { system_time_of(now_ticks(), *lpSystemTime); }
+
+void WINAPI GetLocalTime(LPSYSTEMTIME lpSystemTime) {
+  time_t now = time(nullptr);
+  struct tm local;
+  localtime_r(&now, &local);
+  system_time_of(now_ticks() + static_cast<int64_t>(local.tm_gmtoff) * kTicksPerSecond, *lpSystemTime);
+}
+
+void WINAPI GetSystemTimeAsFileTime(LPFILETIME lpSystemTimeAsFileTime) {
+  *lpSystemTimeAsFileTime = filetime_of(now_ticks());
+}
+
+DWORD WINAPI GetTickCount(void) {
+  struct timespec ts;
+  clock_gettime(CLOCK_BOOTTIME, &ts);
+  return static_cast<DWORD>(static_cast<uint64_t>(ts.tv_sec) * 1000 + static_cast<uint64_t>(ts.tv_nsec) / 1000000);
+}
+
+void WINAPI Sleep(DWORD dwMilliseconds) {
+  if (dwMilliseconds == 0) {
+    std::this_thread::yield();
+    return;
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(dwMilliseconds));
+}
