@@ -120,11 +120,11 @@ void TStrings::SetText(const std::string& text) {
 }
 
 std::string TStrings::CommaText() const {
-  if (Count() == 1 && Strings(0).empty()) return "\"\"";
   std::string result;
   for (int i = 0; i < Count(); ++i) {
     const std::string& s = Strings(i);
-    bool quote = false;
+    // Empty items are quoted too, so that a trailing one survives a round trip.
+    bool quote = s.empty();
     for (size_t j = 0; j < s.size(); j += CharLengthAt(s, j)) {
       unsigned char c = static_cast<unsigned char>(s[j]);
       if (c <= ' ' || c == '"' || c == ',') {

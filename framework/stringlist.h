@@ -43,8 +43,8 @@ class TStrings : public TPersistent {
   // no empty line.
   std::string Text() const;
   void SetText(const std::string& text);
-  // Items separated by commas; an item with blanks, commas, quotes or control characters is
-  // double-quoted with inner quotes doubled. Setting also splits unquoted items at blanks.
+  // Items separated by commas; an empty item or one with blanks, commas, quotes or control
+  // characters is double-quoted with inner quotes doubled. Setting also splits unquoted items at blanks.
   std::string CommaText() const;
   void SetCommaText(const std::string& text);
 

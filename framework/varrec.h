@@ -106,17 +106,18 @@ struct TVarRec {
 class TVarRecArray {
  public:
   TVarRecArray() = default;
-  TVarRecArray(std::initializer_list<TVarRec> list) : FData(list.begin()), FCount(list.size()) {}
+  TVarRecArray(std::initializer_list<TVarRec> list) : FList(list) {}
   TVarRecArray(const std::vector<TVarRec>& v) : FData(v.data()), FCount(v.size()) {}
   TVarRecArray(const TVarRec* data, size_t count) : FData(data), FCount(count) {}
-  const TVarRec* begin() const { return FData; }
-  const TVarRec* end() const { return FData + FCount; }
-  size_t size() const { return FCount; }
-  bool empty() const { return FCount == 0; }
-  int High() const { return static_cast<int>(FCount) - 1; }
-  const TVarRec& operator[](size_t i) const { return FData[i]; }
+  const TVarRec* begin() const { return FData ? FData : FList.begin(); }
+  const TVarRec* end() const { return begin() + size(); }
+  size_t size() const { return FData ? FCount : FList.size(); }
+  bool empty() const { return size() == 0; }
+  int High() const { return static_cast<int>(size()) - 1; }
+  const TVarRec& operator[](size_t i) const { return begin()[i]; }
 
  private:
-  const TVarRec* FData = nullptr;
+  std::initializer_list<TVarRec> FList;  // a braced list passed in
+  const TVarRec* FData = nullptr;        // or a vector's or caller's storage
   size_t FCount = 0;
 };
