@@ -1,29 +1,12 @@
 // Text helpers of the registry: UTF-8 <-> UTF-16 and case folding of names.
-#include <locale.h>
-#include <wctype.h>
-
+#include "codepage.h"
 #include "registry.h"
 
 namespace winapi::reg {
 
-namespace {
-locale_t unicode_locale() {
-  static locale_t loc = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
-  return loc;
-}
-}  // namespace
-
 std::u16string fold(std::u16string_view name) {
   std::u16string out(name);
-  locale_t loc = unicode_locale();
-  for (auto& c : out) {
-    if (c < 0x80) {
-      if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 32);
-    } else if (loc && (c < 0xD800 || c > 0xDFFF)) {
-      wint_t up = towupper_l(static_cast<wint_t>(c), loc);
-      if (up <= 0xFFFF) c = static_cast<char16_t>(up);
-    }
-  }
+  for (auto& c : out) c = upcase_char(c);
   return out;
 }
 

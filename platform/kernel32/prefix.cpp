@@ -11,6 +11,7 @@
 #include <mutex>
 #include <vector>
 
+#include "codepage.h"
 #include "registry.h"
 #include "winbase.h"
 
@@ -19,7 +20,7 @@ namespace winapi {
 namespace {
 
 std::recursive_mutex prefix_lock;
-std::string cached_env;  // the $WINEPREFIX the cached path was made from ("\n": never computed)
+std::string cached_env;  // the $WINEPREFIX the cached path was made from
 std::string cached_dir;
 bool ensured = false;
 
@@ -108,13 +109,8 @@ bool known_version(const std::string& v) {
   return false;
 }
 
-bool known_code_page(unsigned cp) {
-  static const unsigned pages[] = {437, 737, 775, 850, 852, 855, 857, 860, 861, 862, 863, 864, 865, 866, 869, 874,
-                                   932, 936, 949, 950, 1250, 1251, 1252, 1253, 1254, 1255, 1256, 1257, 1258, 65001};
-  for (unsigned p : pages)
-    if (p == cp) return true;
-  return false;
-}
+// A real code page number that the conversions know (not one of the CP_ACP-style aliases).
+bool known_code_page(unsigned cp) { return cp >= 37 && resolve_code_page(cp) == cp; }
 
 // A profile folder name: one path component, no characters Windows refuses in names.
 bool valid_user(const std::string& user) {
@@ -136,22 +132,30 @@ bool fail(DWORD error) {
 
 }  // namespace
 
-const std::string& prefix_dir() {
-  std::lock_guard<std::recursive_mutex> guard(prefix_lock);
+static bool init_layout(const std::string& dir, const PrefixSettings& settings);
+
+// Brings the cached path up to date with $WINEPREFIX; true when it changed (or was never set).
+static bool locate() {
   const char* env = std::getenv("WINEPREFIX");
   std::string env_value = env ? env : "";
-  if (!ensured || env_value != cached_env) {
-    cached_env = env_value;
-    cached_dir = compute_dir(env);
-    // Set before the layout is made: making it writes registry values, which ask for this path.
-    ensured = true;
+  if (ensured && env_value == cached_env) return false;
+  cached_env = env_value;
+  cached_dir = compute_dir(env);
+  // Set before the layout is made: making it writes registry values, which ask for this path.
+  ensured = true;
+  return true;
+}
+
+const std::string& prefix_dir() {
+  std::lock_guard<std::recursive_mutex> guard(prefix_lock);
+  if (locate()) {
     struct stat st;
     bool complete = stat((cached_dir + "/dosdevices").c_str(), &st) == 0 &&
                     stat((cached_dir + "/system.reg").c_str(), &st) == 0 &&
                     stat((cached_dir + "/user.reg").c_str(), &st) == 0;
     if (!complete) {
       DWORD saved = GetLastError();
-      init_prefix(PrefixSettings());
+      init_layout(cached_dir, PrefixSettings());
       SetLastError(saved);
     }
   }
@@ -175,8 +179,12 @@ bool init_prefix(const PrefixSettings& settings) {
   if (!settings.version.empty() && !known_version(settings.version)) return fail(ERROR_INVALID_PARAMETER);
   if (settings.acp != 0 && !known_code_page(settings.acp)) return fail(ERROR_INVALID_PARAMETER);
   if (!settings.user.empty() && !valid_user(settings.user)) return fail(ERROR_INVALID_NAME);
+  // The layout is made once, with these settings, even when the prefix does not exist yet.
+  locate();
+  return init_layout(cached_dir, settings);
+}
 
-  const std::string& dir = prefix_dir();
+static bool init_layout(const std::string& dir, const PrefixSettings& settings) {
   DWORD error = ERROR_SUCCESS;
   if (!make_dirs(dir + "/dosdevices", error)) return fail(error);
   if (!make_link(dir + "/dosdevices/c:", "../drive_c", error)) return fail(error);

@@ -1,0 +1,35 @@
+// lqr-prefix init [--user NAME] [--version winxp|vista|win7|win8|win81|win10] [--acp CODEPAGE]
+#include "codepage.h"
+#include "commands.h"
+#include "prefix.h"
+
+namespace lqr_prefix {
+namespace {
+
+int run_init(const Args& args) {
+  winapi::PrefixSettings settings;
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (i + 1 >= args.size()) return usage_error();
+    const std::string& value = args[i + 1];
+    if (args[i] == "--user") {
+      settings.user = value;
+    } else if (args[i] == "--version") {
+      settings.version = value;
+    } else if (args[i] == "--acp") {
+      if (value.empty() || value.size() > 5 || value.find_first_not_of("0123456789") != std::string::npos)
+        return usage_error();
+      settings.acp = static_cast<unsigned>(std::stoul(value));
+    } else {
+      return usage_error();
+    }
+    ++i;
+  }
+  if (!winapi::init_prefix(settings)) return fail(GetLastError());
+  winapi::reset_code_page_cache();
+  return 0;
+}
+
+const bool added = add_command({"init", run_init, "init [--user NAME] [--version winxp|vista|win7|win8|win81|win10] [--acp CODEPAGE]"});
+
+}  // namespace
+}  // namespace lqr_prefix
