@@ -1,0 +1,260 @@
+// Windows paths: normalisation, mapping to Unix paths and back, the current directory and the
+// folder queries.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "pathmap.h"
+#include "scratch_prefix.h"
+#include "windows.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr DWORD kJunk = 0xdeadbeef;
+
+class Paths : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    drive_c_ = fs::path(winapi::prefix_dir()) / "drive_c";
+    ScratchPrefix::write(drive_c_ / "Program Files" / "LQRay" / "LQRay.exe", "MZ");
+    ScratchPrefix::write(drive_c_ / "Data" / "readme.txt", "lower");
+    ScratchPrefix::write(drive_c_ / "Data" / "README.TXT", "upper");
+    ScratchPrefix::write(drive_c_ / "\xe8\xa1\xa8" / "File", "x");  // U+8868, CP932 95 5C
+    ASSERT_TRUE(SetCurrentDirectoryA("C:\\Program Files"));
+  }
+  static std::string full(const char* path) {
+    char buffer[MAX_PATH];
+    std::memset(buffer, 'x', sizeof(buffer));
+    DWORD n = GetFullPathNameA(path, sizeof(buffer), buffer, nullptr);
+    return n && n < sizeof(buffer) ? std::string(buffer, n) : "error " + std::to_string(GetLastError());
+  }
+  std::string unix_of(const char* path) {
+    std::string out;
+    DWORD error = 0;
+    if (!winapi::windows_to_unix(path, out, error)) return "error " + std::to_string(error);
+    return out;
+  }
+
+  ScratchPrefix prefix_;
+  fs::path drive_c_;
+};
+
+TEST_F(Paths, FullPathForms) {
+  struct Row {
+    const char* in;
+    const char* out;
+  };
+  const Row rows[] = {
+      {"C:\\a\\b", "C:\\a\\b"},
+      {"c:\\a\\\\b", "C:\\a\\b"},          // doubled separator, as joins produce
+      {"C:/a/b", "C:\\a\\b"},
+      {"C:\\a\\..\\b", "C:\\b"},
+      {"C:\\a\\.\\b", "C:\\a\\b"},
+      {"C:\\..\\..\\a", "C:\\a"},          // never above the root
+      {"\\x", "C:\\x"},                   // root-relative
+      {"x", "C:\\Program Files\\x"},      // relative
+      {"..\\x", "C:\\x"},
+      {"C:x", "C:\\Program Files\\x"},    // drive-relative on the current drive
+      {"D:x", "D:\\x"},                   // drive-relative elsewhere: its root
+      {"z:\\tmp", "Z:\\tmp"},
+      {"C:\\a\\b\\", "C:\\a\\b\\"},
+      {"C:\\a.", "C:\\a"},                // trailing dots of the last name go
+      {"C:\\a \\b. ", "C:\\a \\b"},
+      {"\\\\?\\C:\\a\\..\\b", "C:\\b"},
+      {"C:\\\x95\x5c\\..\\x", "C:\\x"},  // 0x5C as a trail byte is not a separator
+      {"C:\\\x83\x5c", "C:\\\x83\x5c"},
+  };
+  for (const auto& row : rows) EXPECT_EQ(row.out, full(row.in)) << row.in;
+
+  char buffer[MAX_PATH];
+  LPSTR part = nullptr;
+  EXPECT_EQ(9u, GetFullPathNameA("C:\\\x83\x5c\\\x95\x5c", 4, buffer, &part)) << "size with terminator";
+  EXPECT_EQ(8u, GetFullPathNameA("C:\\\x83\x5c\\\x95\x5c", sizeof(buffer), buffer, &part));
+  EXPECT_EQ(buffer + 6, part);
+}
+
+TEST_F(Paths, Errors) {
+  std::string long_name(300, 'a');
+  std::string long_path = "C:\\" + long_name;
+  // Short enough as given, too long once made absolute against a deep current directory.
+  std::string deep = "C:\\" + std::string(120, 'd') + "\\" + std::string(120, 'e');
+  fs::create_directories(drive_c_ / std::string(120, 'd') / std::string(120, 'e'));
+  struct Row {
+    std::string path;
+    DWORD error;
+  };
+  const Row rows[] = {
+      {"C:\\a<b", ERROR_INVALID_NAME},
+      {"C:\\a|b\\c", ERROR_INVALID_NAME},
+      {"C:\\a:b", ERROR_INVALID_NAME},
+      {"C:\\a*b", ERROR_INVALID_NAME},
+      {long_path, ERROR_FILENAME_EXCED_RANGE},
+      {"Q:\\x", ERROR_PATH_NOT_FOUND},           // no such drive
+      {"C:\\missing\\file", ERROR_PATH_NOT_FOUND},
+      {"C:\\missing", ERROR_FILE_NOT_FOUND},
+      {"C:\\Data\\readme.txt\\x", ERROR_PATH_NOT_FOUND},
+      {"\\\\server\\share\\x", ERROR_BAD_NETPATH},
+      {"", ERROR_PATH_NOT_FOUND},
+  };
+  for (const auto& row : rows) {
+    SetLastError(kJunk);
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(row.path.c_str())) << row.path;
+    EXPECT_EQ(row.error, GetLastError()) << row.path;
+  }
+  ASSERT_TRUE(SetCurrentDirectoryA(deep.c_str()));
+  std::string relative(100, 'f');
+  SetLastError(kJunk);
+  EXPECT_EQ(INVALID_HANDLE_VALUE, CreateFileA(relative.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+  EXPECT_EQ(static_cast<DWORD>(ERROR_PATH_NOT_FOUND), GetLastError());
+}
+
+TEST_F(Paths, WindowsToUnix) {
+  const std::string c = drive_c_.string();
+  struct Row {
+    const char* in;
+    std::string out;
+  };
+  const Row rows[] = {
+      {"C:\\PROGRAM FILES\\lqray\\lqray.EXE", c + "/Program Files/LQRay/LQRay.exe"},
+      {"C:\\Data\\README.TXT", c + "/Data/README.TXT"},  // an exact match wins
+      {"C:\\Data\\readme.txt", c + "/Data/readme.txt"},
+      {"c:\\program files\\New\\x.txt", c + "/Program Files/New/x.txt"},  // missing parts kept
+      {"C:\\\\Data\\\\\\readme.txt", c + "/Data/readme.txt"},
+      {"C:\\\x95\x5c\\file", c + "/\xe8\xa1\xa8/File"},
+      {"C:\\", c},
+      {"Z:\\tmp", "/tmp"},
+      {"Z:\\", "/"},
+      {"lqray\\LQRAY.exe", c + "/Program Files/LQRay/LQRay.exe"},
+  };
+  for (const auto& row : rows) EXPECT_EQ(row.out, unix_of(row.in)) << row.in;
+  std::string either = unix_of("C:\\Data\\ReadMe.TXT");
+  EXPECT_TRUE(either == c + "/Data/readme.txt" || either == c + "/Data/README.TXT") << either;
+}
+
+TEST_F(Paths, UnixToWindows) {
+  const std::string prefix = winapi::prefix_dir();
+  fs::create_symlink("../drive_c/Program Files", fs::path(prefix) / "dosdevices" / "d:");
+  struct Row {
+    std::string in;
+    const char* out;
+  };
+  const Row rows[] = {
+      {drive_c_.string() + "/windows", "C:\\windows"},
+      {prefix + "/dosdevices/c:/windows/system32", "C:\\windows\\system32"},
+      {drive_c_.string() + "/Program Files/LQRay", "D:\\LQRay"},  // the longest matching drive
+      {drive_c_.string() + "/\xe8\xa1\xa8/File", "C:\\\x95\x5c\\File"},
+      {drive_c_.string() + "/new/../Data", "C:\\Data"},
+      {"/tmp", "Z:\\tmp"},
+      {"/", "Z:\\"},
+  };
+  for (const auto& row : rows) EXPECT_EQ(row.out, winapi::unix_to_windows(row.in)) << row.in;
+}
+
+TEST_F(Paths, CurrentDirectory) {
+  char buffer[MAX_PATH];
+  ASSERT_TRUE(SetCurrentDirectoryA("c:\\program files\\lqray\\"));
+  std::memset(buffer, 'x', sizeof(buffer));
+  DWORD n = GetCurrentDirectoryA(sizeof(buffer), buffer);
+  EXPECT_EQ("C:\\program files\\lqray", std::string(buffer, n));
+  EXPECT_EQ(n + 1, GetCurrentDirectoryA(3, buffer)) << "size needed, with the terminator";
+  ASSERT_TRUE(SetCurrentDirectoryA(".."));
+  n = GetCurrentDirectoryA(sizeof(buffer), buffer);
+  EXPECT_EQ("C:\\program files", std::string(buffer, n));
+  ASSERT_TRUE(SetCurrentDirectoryA("\\"));
+  n = GetCurrentDirectoryA(sizeof(buffer), buffer);
+  EXPECT_EQ("C:\\", std::string(buffer, n));
+
+  struct Row {
+    const char* path;
+    DWORD error;
+  };
+  for (const Row& row : {Row{"C:\\Data\\readme.txt", ERROR_DIRECTORY}, Row{"C:\\nothing", ERROR_FILE_NOT_FOUND},
+                         Row{"C:\\nothing\\deeper", ERROR_PATH_NOT_FOUND}}) {
+    SetLastError(kJunk);
+    EXPECT_FALSE(SetCurrentDirectoryA(row.path)) << row.path;
+    EXPECT_EQ(row.error, GetLastError()) << row.path;
+  }
+  n = GetCurrentDirectoryA(sizeof(buffer), buffer);
+  EXPECT_EQ("C:\\", std::string(buffer, n)) << "a failed change keeps the old directory";
+}
+
+TEST_F(Paths, SystemFolders) {
+  char buffer[MAX_PATH];
+  EXPECT_EQ(10u, GetWindowsDirectoryA(buffer, sizeof(buffer)));
+  EXPECT_STREQ("C:\\windows", buffer);
+  EXPECT_EQ(20u, GetSystemDirectoryA(buffer, 5));
+  EXPECT_EQ(19u, GetSystemDirectoryA(buffer, sizeof(buffer)));
+  EXPECT_STREQ("C:\\windows\\system32", buffer);
+
+  DWORD n = GetTempPathA(sizeof(buffer), buffer);
+  ASSERT_GT(n, 3u);
+  EXPECT_EQ('\\', buffer[n - 1]);
+  EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(buffer));
+
+  char name[MAX_PATH];
+  UINT unique = GetTempFileNameA("C:\\Data", "lqrx", 0, name);
+  ASSERT_NE(0u, unique);
+  EXPECT_EQ(0, std::strncmp(name, "C:\\Data\\lqr", 11)) << name;
+  EXPECT_TRUE(fs::exists(drive_c_ / "Data" / std::string(name + 8))) << "created for the caller";
+  EXPECT_EQ(0x12u, GetTempFileNameA("C:\\Data", "ab", 0x12, name));
+  EXPECT_STREQ("C:\\Data\\ab12.tmp", name);
+  SetLastError(kJunk);
+  EXPECT_EQ(0u, GetTempFileNameA("C:\\nowhere", "x", 0, name));
+  EXPECT_EQ(static_cast<DWORD>(ERROR_DIRECTORY), GetLastError());
+}
+
+TEST_F(Paths, SearchPath) {
+  char buffer[MAX_PATH];
+  LPSTR part = nullptr;
+  DWORD n = SearchPathA("C:\\nothing;C:\\PROGRAM FILES\\LQRAY", "lqray", ".exe", sizeof(buffer), buffer, &part);
+  // The path as built from the request; the file itself is found ignoring case.
+  EXPECT_EQ("C:\\PROGRAM FILES\\LQRAY\\lqray.exe", std::string(buffer, n));
+  EXPECT_STREQ("lqray.exe", part);
+  EXPECT_EQ(n + 1, SearchPathA("C:\\Program Files\\LQRay", "LQRay.exe", nullptr, 4, buffer, nullptr));
+  SetLastError(kJunk);
+  EXPECT_EQ(0u, SearchPathA("C:\\Data", "absent.exe", nullptr, sizeof(buffer), buffer, nullptr));
+  EXPECT_EQ(static_cast<DWORD>(ERROR_FILE_NOT_FOUND), GetLastError());
+}
+
+TEST_F(Paths, EnvironmentAndMessages) {
+  char buffer[MAX_PATH];
+  setenv("LQR_TEST_VALUE", "caf\xc3\xa9", 1);  // UTF-8 in the environment
+  EXPECT_EQ(4u, GetEnvironmentVariableA("lqr_test_value", buffer, sizeof(buffer)));
+  EXPECT_STREQ("caf?", buffer) << "not representable in CP932";
+  EXPECT_EQ(5u, GetEnvironmentVariableA("LQR_TEST_VALUE", buffer, 2));
+  unsetenv("LQR_TEST_VALUE");
+  SetLastError(kJunk);
+  EXPECT_EQ(0u, GetEnvironmentVariableA("LQR_TEST_VALUE", buffer, sizeof(buffer)));
+  EXPECT_EQ(static_cast<DWORD>(ERROR_ENVVAR_NOT_FOUND), GetLastError());
+  EXPECT_EQ(10u, GetEnvironmentVariableA("windir", buffer, sizeof(buffer)));
+
+  struct Row {
+    DWORD code;
+    const char* text;
+  };
+  for (const Row& row : {Row{ERROR_PATH_NOT_FOUND, "The system cannot find the path specified."},
+                         Row{ERROR_SHARING_VIOLATION,
+                             "The process cannot access the file because it is being used by another process."},
+                         Row{ERROR_MOD_NOT_FOUND, "The specified module could not be found."}}) {
+    EXPECT_EQ(std::strlen(row.text), FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS |
+                                                        FORMAT_MESSAGE_MAX_WIDTH_MASK,
+                                                    nullptr, row.code, 0, buffer, sizeof(buffer), nullptr));
+    EXPECT_STREQ(row.text, buffer);
+  }
+  EXPECT_EQ(std::strlen("Access is denied.\r\n"),
+            FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, ERROR_ACCESS_DENIED, 0, buffer, sizeof(buffer), nullptr));
+  SetLastError(kJunk);
+  EXPECT_EQ(0u, FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, 0x12345, 0, buffer, sizeof(buffer), nullptr));
+  EXPECT_EQ(static_cast<DWORD>(ERROR_MR_MID_NOT_FOUND), GetLastError());
+  SetLastError(kJunk);
+  EXPECT_EQ(0u, FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, ERROR_ACCESS_DENIED, 0, buffer, 5, nullptr));
+  EXPECT_EQ(static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER), GetLastError());
+}
+
+}  // namespace
