@@ -1,0 +1,280 @@
+// The library's entry points. Every failure inside becomes a result code; nothing escapes.
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <set>
+
+#include "codes.h"
+#include "crc.h"
+#include "extract.h"
+#include "lqrui.h"
+#include "names.h"
+#include "pack.h"
+#include "progress.h"
+#include "session.h"
+#include "textconv.h"
+#include "yz1.h"
+
+#define YZ1_EXPORT extern "C" __attribute__((visibility("default")))
+
+using namespace yz1;
+
+namespace {
+
+std::optional<std::string> read_response_file(const std::string& path) {
+  FileHandle f(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+  if (!f.valid()) return std::nullopt;
+  std::string text;
+  char buf[65536];
+  for (;;) {
+    DWORD got = 0;
+    if (!ReadFile(f.get(), buf, sizeof buf, &got, nullptr)) return std::nullopt;
+    if (got == 0) break;
+    text.append(buf, got);
+  }
+  return text;
+}
+
+std::variant<Command, CmdlineError> parse(LPCSTR line, bool with_verb) {
+  return parse_command(line ? line : "", with_verb, acp_lead_byte, read_response_file);
+}
+
+template <typename Fn>
+int guarded(Output& out, Fn fn) {
+  try {
+    return fn();
+  } catch (const Error& e) {
+    out.line(e.what());
+    return e.code();
+  } catch (const std::bad_alloc&) {
+    out.line("out of memory");
+    return YZ1_ERROR_ENOUGH_MEMORY;
+  } catch (const std::exception& e) {
+    out.line(e.what());
+    return YZ1_ERROR_CORRUPT;
+  }
+}
+
+// An archive handle: the open archive and the position of its listing.
+struct ArchiveHandle {
+  std::string path;
+  OpenedArchive archive;
+  std::optional<std::string> password;
+  std::string pattern;
+  size_t next = 0;
+  const EntryInfo* current = nullptr;
+};
+
+std::mutex g_handles_mutex;
+std::set<ArchiveHandle*> g_handles;
+
+ArchiveHandle* lookup(HARC h) {
+  std::lock_guard<std::mutex> lock(g_handles_mutex);
+  auto it = g_handles.find(static_cast<ArchiveHandle*>(h));
+  return it == g_handles.end() ? nullptr : *it;
+}
+
+int find_from(ArchiveHandle* a, Yz1IndivisualInfo* info) {
+  const auto& entries = a->archive.reader->index().entries;
+  while (a->next < entries.size()) {
+    const EntryInfo& e = entries[a->next++];
+    if (!wildcard_match(a->pattern, e.name)) continue;
+    a->current = &e;
+    if (info) fill_info(*a->archive.reader, e, info);
+    return 0;
+  }
+  a->current = nullptr;
+  return YZ1_ERROR_NO_MORE_ENTRIES;
+}
+
+}  // namespace
+
+YZ1_EXPORT int WINAPI Yz1(HWND hwnd, LPCSTR szCmdLine, LPSTR szOutput, DWORD dwSize) {
+  Output out;
+  int code = guarded(out, [&] {
+    auto parsed = parse(szCmdLine, true);
+    if (auto* err = std::get_if<CmdlineError>(&parsed)) {
+      out.line(err->message);
+      return err->code;
+    }
+    const Command& cmd = std::get<Command>(parsed);
+    switch (cmd.verb) {
+      case 'x': return run_extract(cmd, out);
+      case 'c': return run_pack(cmd, out);
+      case 't': return run_test(cmd, out);
+      default: return run_list(cmd, out);
+    }
+  });
+  out.copy_to(szOutput, dwSize);
+  return code;
+}
+
+YZ1_EXPORT HARC WINAPI Yz1OpenArchive(HWND hwnd, LPCSTR szFileName, DWORD dwMode) {
+  if (!szFileName) return nullptr;
+  try {
+    auto h = std::make_unique<ArchiveHandle>();
+    h->path = szFileName;
+    h->archive = open_archive(h->path);
+    std::lock_guard<std::mutex> lock(g_handles_mutex);
+    ArchiveHandle* raw = h.release();
+    g_handles.insert(raw);
+    return raw;
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+YZ1_EXPORT int WINAPI Yz1CloseArchive(HARC harc) {
+  std::lock_guard<std::mutex> lock(g_handles_mutex);
+  auto it = g_handles.find(static_cast<ArchiveHandle*>(harc));
+  if (it == g_handles.end()) return YZ1_ERROR_HARC_ISNOT_OPENED;
+  delete *it;
+  g_handles.erase(it);
+  return YZ1_OK;
+}
+
+YZ1_EXPORT int WINAPI Yz1FindFirst(HARC harc, LPCSTR szWildName, Yz1IndivisualInfo* lpSubInfo) {
+  ArchiveHandle* a = lookup(harc);
+  if (!a) return YZ1_ERROR_HARC_ISNOT_OPENED;
+  Output ignored;
+  return guarded(ignored, [&] {
+    unlock_archive(*a->archive.reader, a->password);
+    std::string pattern = szWildName && *szWildName ? acp_to_utf8(szWildName) : "*";
+    a->pattern = pattern;
+    a->next = 0;
+    return find_from(a, lpSubInfo);
+  });
+}
+
+YZ1_EXPORT int WINAPI Yz1FindNext(HARC harc, Yz1IndivisualInfo* lpSubInfo) {
+  ArchiveHandle* a = lookup(harc);
+  if (!a) return YZ1_ERROR_HARC_ISNOT_OPENED;
+  if (!a->archive.reader->ready()) return YZ1_ERROR_PASSWORD;
+  return find_from(a, lpSubInfo);
+}
+
+YZ1_EXPORT int WINAPI Yz1ExtractMem(HWND hwnd, LPCSTR szCmdLine, LPBYTE szBuffer, DWORD dwSize, int32_t* lpTime,
+                                    LPWORD lpwAttr, LPDWORD lpdwWriteSize) {
+  Output ignored;
+  if (lpdwWriteSize) *lpdwWriteSize = 0;
+  return guarded(ignored, [&] {
+    auto parsed = parse(szCmdLine, false);
+    if (auto* err = std::get_if<CmdlineError>(&parsed)) return err->code;
+    Command cmd = std::get<Command>(parsed);
+    // A leading verb is tolerated: "x archive name".
+    if (cmd.files.size() == 2 && cmd.archive.size() == 1) {
+      cmd.archive = cmd.files[0];
+      cmd.files.erase(cmd.files.begin());
+    }
+    if (cmd.files.size() != 1) return int(YZ1_ERROR_COMMAND_NAME);
+    OpenedArchive a = open_archive(cmd.archive);
+    ArchiveReader& reader = *a.reader;
+    unlock_archive(reader, cmd.password);
+    std::string wanted = acp_to_utf8(cmd.files[0]);
+    std::replace(wanted.begin(), wanted.end(), '\\', '/');
+    const EntryInfo* found = nullptr;
+    for (const EntryInfo& e : reader.index().entries)
+      if (e.type == kTypeFile && e.name.size() == wanted.size() && wildcard_match(wanted, e.name)) {
+        found = &e;
+        break;
+      }
+    if (!found) return int(YZ1_ERROR_NOT_FIND_FILE);
+    uint64_t n = std::min<uint64_t>(found->size, szBuffer ? dwSize : 0);
+    reader.seek(found->data_offset);
+    if (n) reader.read(szBuffer, size_t(n));
+    if (n == found->size && crc32_update(0, szBuffer, size_t(n)) != found->crc)
+      throw Error(YZ1_ERROR_CORRUPT, "entry damaged");
+    if (lpdwWriteSize) *lpdwWriteSize = DWORD(n);
+    if (lpwAttr) *lpwAttr = WORD(found->attributes);
+    if (lpTime) {
+      // Seconds since 1970-01-01 UTC.
+      FILETIME ft = entry_write_time(*found);
+      uint64_t v = uint64_t(ft.dwHighDateTime) << 32 | ft.dwLowDateTime;
+      *lpTime = v >= 116444736000000000ull ? int32_t((v - 116444736000000000ull) / 10000000ull) : 0;
+    }
+    return n == found->size ? int(YZ1_OK) : int(YZ1_ERROR_MORE_DATA);
+  });
+}
+
+YZ1_EXPORT BOOL WINAPI Yz1CheckArchive(LPCSTR szFileName, int iMode) {
+  if (!szFileName) return FALSE;
+  Command cmd;
+  cmd.verb = 't';
+  cmd.archive = szFileName;
+  Output ignored;
+  return guarded(ignored, [&] { return run_test(cmd, ignored); }) == YZ1_OK;
+}
+
+YZ1_EXPORT BOOL WINAPI Yz1SetOwnerWindowEx(HWND hwnd, YZ1_PROGRESS_PROC lpArcProc) {
+  return set_owner(hwnd, lpArcProc);
+}
+
+YZ1_EXPORT BOOL WINAPI Yz1KillOwnerWindowEx(HWND hwnd) { return kill_owner(hwnd); }
+
+namespace {
+BOOL time_of(HARC harc, FILETIME* out, uint64_t EntryInfo::*field) {
+  ArchiveHandle* a = lookup(harc);
+  if (!a || !a->current || !out) return FALSE;
+  uint64_t v = a->current->*field;
+  if (v == 0) return FALSE;
+  out->dwLowDateTime = DWORD(v);
+  out->dwHighDateTime = DWORD(v >> 32);
+  return TRUE;
+}
+}  // namespace
+
+YZ1_EXPORT BOOL WINAPI Yz1GetWriteTimeEx(HARC harc, FILETIME* lpftLastWriteTime) {
+  return time_of(harc, lpftLastWriteTime, &EntryInfo::write_time);
+}
+
+YZ1_EXPORT BOOL WINAPI Yz1GetCreateTimeEx(HARC harc, FILETIME* lpftCreationTime) {
+  return time_of(harc, lpftCreationTime, &EntryInfo::create_time);
+}
+
+YZ1_EXPORT BOOL WINAPI Yz1GetAccessTimeEx(HARC harc, FILETIME* lpftLastAccessTime) {
+  return time_of(harc, lpftLastAccessTime, &EntryInfo::access_time);
+}
+
+YZ1_EXPORT BOOL WINAPI Yz1GetOriginalSizeEx(HARC harc, int64_t* lpllSize) {
+  ArchiveHandle* a = lookup(harc);
+  if (!a || !a->current || !lpllSize) return FALSE;
+  *lpllSize = int64_t(a->current->size);
+  return TRUE;
+}
+
+YZ1_EXPORT BOOL WINAPI Yz1GetCompressedSizeEx(HARC harc, int64_t* lpllSize) {
+  ArchiveHandle* a = lookup(harc);
+  if (!a || !a->current || !lpllSize) return FALSE;
+  *lpllSize = int64_t(packed_size(a->archive.reader->index(), *a->current));
+  return TRUE;
+}
+
+YZ1_EXPORT int WINAPI Yz1GetArchiveType(LPCSTR szFileName) {
+  if (!szFileName) return YZ1_TYPE_NONE;
+  try {
+    OpenedArchive a = open_archive(szFileName);
+    return a.reader->encrypted() ? YZ1_TYPE_PROTECTED : YZ1_TYPE_PLAIN;
+  } catch (...) {
+    return YZ1_TYPE_NONE;
+  }
+}
+
+YZ1_EXPORT int WINAPI Yz1SetDefaultPassword(HARC harc, LPCSTR szPassword) {
+  std::optional<std::string> pw;
+  if (szPassword && *szPassword) pw = szPassword;
+  if (!harc) {
+    set_default_password(pw);
+    return YZ1_OK;
+  }
+  ArchiveHandle* a = lookup(harc);
+  if (!a) return YZ1_ERROR_HARC_ISNOT_OPENED;
+  a->password = pw;
+  return YZ1_OK;
+}
+
+YZ1_EXPORT int WINAPI Yz1PasswordDialog(HWND hwnd, LPSTR szBuffer, DWORD dwSize) {
+  if (!szBuffer || dwSize == 0) return -1;
+  int n = LqrPromptPassword(hwnd, "Password", szBuffer, int(std::min<DWORD>(dwSize, 0x7FFFFFFF)));
+  return n < 0 ? -1 : n;
+}
