@@ -177,8 +177,9 @@ bool store(const std::string& unix_path, const File& file, DWORD& error) {
   mode_t mode = 0666;
   struct stat st;
   if (stat(target.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode) || access(target.c_str(), W_OK) != 0) {
-      error = ERROR_ACCESS_DENIED;  // a read-only file stays as it is
+    // Read-only is the owner lacking write permission (root included, as on Windows).
+    if (S_ISDIR(st.st_mode) || !(st.st_mode & S_IWUSR) || access(target.c_str(), W_OK) != 0) {
+      error = ERROR_ACCESS_DENIED;
       return false;
     }
     mode = st.st_mode & 07777;
