@@ -34,7 +34,8 @@ TEST_F(DateTime, EncodeDateAcceptsOnlyRealDays) {
     TDateTime d = EncodeDate(r.y, r.m, r.d);
     EXPECT_EQ(d, r.expected);
     WORD y, m, day;
-    DecodeDate(d + 0.75, y, m, day);  // the time of day does not move the date
+    // The time of day does not move the date; before 1899-12-30 it counts away from zero.
+    DecodeDate(d >= 0 ? d + 0.75 : d - 0.75, y, m, day);
     EXPECT_EQ(y, r.y);
     EXPECT_EQ(m, r.m);
     EXPECT_EQ(day, r.d);

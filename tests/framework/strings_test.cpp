@@ -116,7 +116,7 @@ TEST_F(Strings, AnsiPosAndLastDelimiterSkipTrailBytes) {
   EXPECT_EQ(AnsiPos("\\", kHyo), 0);
   EXPECT_EQ(AnsiPos("\\", kHyo + "\\"), 3);
   EXPECT_EQ(AnsiPos(kHyo, "a" + kHyo), 2);
-  EXPECT_EQ(LastDelimiter("\\:", "c:\\a\\" + kHyo), 4);
+  EXPECT_EQ(LastDelimiter("\\:", "c:\\a\\" + kHyo), 5);
   EXPECT_EQ(LastDelimiter("\\:", kSo), 0);
   EXPECT_EQ(LastDelimiter("\\:", "c:x"), 2);
 }
