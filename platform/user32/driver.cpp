@@ -35,15 +35,15 @@ Driver choose() {
   }
   Driver d;
   if (wanted == "headless") {
-    d.name = "null";  // DRIVER-PENDING
+    d = make_headless_driver();
   } else if (wanted == "fltk") {
-    d.name = "null";  // DRIVER-PENDING
+    d = make_fltk_driver();
   } else if (wanted == "null") {
     d.name = "null";
   } else {
     std::fprintf(stderr, "LQR_UI=%s: unknown display driver (fltk, headless, null); using headless\n",
                  wanted.c_str());
-    d.name = "null";  // DRIVER-PENDING
+    d = make_headless_driver();
   }
   fill_null_slots(d);
   return d;

@@ -1,0 +1,65 @@
+#include "fltk_fonts.h"
+
+#include <FL/Fl.H>
+
+#include <map>
+
+namespace winapi::user32::fltk {
+namespace {
+
+constexpr int kShiftJisCharset = 128;
+
+bool equal_ignoring_case(const std::string& a, const char* b) {
+  size_t i = 0;
+  for (; i < a.size() && b[i]; ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
+    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
+    if (x != y) return false;
+  }
+  return i == a.size() && b[i] == 0;
+}
+
+bool has_non_ascii(const std::string& s) {
+  for (char c : s)
+    if (static_cast<unsigned char>(c) >= 0x80) return true;
+  return false;
+}
+
+}  // namespace
+
+const char* family_for(const std::string& face, int charset) {
+  struct Alias {
+    const char* windows;
+    const char* here;
+  };
+  // Metric-compatible replacements: text keeps the width it was laid out for.
+  static const Alias aliases[] = {
+      {"Times New Roman", "Liberation Serif"}, {"Arial", "Liberation Sans"},
+      {"Courier New", "Liberation Mono"},      {"MS Sans Serif", "Liberation Sans"},
+      {"Tahoma", "Liberation Sans"},           {"Segoe UI", "Liberation Sans"},
+      {"MS Gothic", "Noto Sans CJK JP"},       {"MS PGothic", "Noto Sans CJK JP"},
+      {"MS UI Gothic", "Noto Sans CJK JP"},    {"Meiryo", "Noto Sans CJK JP"},
+      {"MS Mincho", "Noto Serif CJK JP"},      {"MS PMincho", "Noto Serif CJK JP"},
+  };
+  for (const Alias& a : aliases)
+    if (equal_ignoring_case(face, a.windows)) return a.here;
+  // Japanese face names (written in the code page) and Shift-JIS fonts need Japanese glyphs.
+  if (has_non_ascii(face) || charset == kShiftJisCharset) return "Noto Sans CJK JP";
+  return "Liberation Sans";
+}
+
+Fl_Font font_for(const std::string& face, int charset) {
+  static std::map<std::string, Fl_Font> registered;
+  static int next = FL_FREE_FONT;
+  std::string family = family_for(face, charset);
+  auto it = registered.find(family);
+  if (it != registered.end()) return it->second;
+  Fl_Font f = static_cast<Fl_Font>(next++);
+  // set_font keeps the pointer: the map's key lives as long as the process.
+  auto inserted = registered.emplace(family, f).first;
+  Fl::set_font(f, inserted->first.c_str());
+  return f;
+}
+
+}  // namespace winapi::user32::fltk

@@ -1,0 +1,21 @@
+// The FLTK side of a window: which widget shows it, and text conversion at the boundary.
+#pragma once
+#include <FL/Fl_Widget.H>
+
+#include <string>
+
+#include "../../user32_private.h"
+
+namespace winapi::user32::fltk {
+
+// Program text (ANSI code page) -> a widget label in UTF-8, with FLTK's '@' symbols escaped.
+std::string label_text(const std::string& ansi);
+
+// Modal dialogs (fltk_dialogs.cpp).
+int message_box(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
+int prompt_password(HWND owner, LPCSTR caption, LPSTR buffer, int cch);
+BOOL browse_for_folder(HWND owner, LPCSTR title, LPCSTR initial, LPSTR out, int cch);
+// Runs FLTK until the modal window closes.
+void run_modal(Fl_Widget* window);
+
+}  // namespace winapi::user32::fltk
