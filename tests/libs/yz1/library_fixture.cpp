@@ -15,6 +15,8 @@ std::filesystem::path make_prefix() {
   std::filesystem::create_directories(p / "prefix");
   setenv("WINEPREFIX", (p / "prefix").c_str(), 1);
   setenv("LQR_UI", "headless", 1);
+  // The only prompt the tests open answers this once; a second one finds no action and cancels.
+  setenv("LQR_UI_SCRIPT", "password s3cret", 1);
   return p;
 }
 

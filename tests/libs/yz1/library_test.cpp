@@ -368,7 +368,10 @@ TEST_F(Yz1Test, ProgressMessagesReachTheOwnerWindowWhichCanStop) {
 
 TEST_F(Yz1Test, PasswordDialogAnswersFromTheHeadlessScript) {
   char buf[256];
-  // No scripted answer: the prompt is cancelled.
+  std::memset(buf, 'J', sizeof buf);
+  EXPECT_EQ(api().PasswordDialog(nullptr, buf, sizeof buf), 6);
+  EXPECT_STREQ(buf, "s3cret");
+  // No scripted answer left: the prompt is cancelled.
   EXPECT_LT(api().PasswordDialog(nullptr, buf, sizeof buf), 0);
 }
 
