@@ -2,6 +2,7 @@
 #include <time.h>
 
 #include <chrono>
+#include <cstdint>
 #include <thread>
 
 #include "fileattr.h"
@@ -102,15 +103,16 @@ BOOL WINAPI FileTimeToSystemTime(const FILETIME* lpFileTime, LPSYSTEMTIME lpSyst
 BOOL WINAPI SystemTimeToFileTime(const SYSTEMTIME* lpSystemTime, LPFILETIME lpFileTime) {
   if (!lpSystemTime || !lpFileTime) return fail(ERROR_INVALID_PARAMETER);
   const SYSTEMTIME& st = *lpSystemTime;
-  if (st.wYear < 1601 || st.wYear > 30827 || st.wMonth < 1 || st.wMonth > 12 || st.wDay < 1 ||
+  if (st.wYear < 1601 || st.wYear > 30828 || st.wMonth < 1 || st.wMonth > 12 || st.wDay < 1 ||
       st.wDay > days_in_month(st.wYear, st.wMonth) || st.wHour > 23 || st.wMinute > 59 || st.wSecond > 59 ||
       st.wMilliseconds > 999)
     return fail(ERROR_INVALID_PARAMETER);
-  int64_t days = days_from_civil(st.wYear, st.wMonth, st.wDay);
-  int64_t ticks = days * kTicksPerDay +
-                  (static_cast<int64_t>(st.wHour) * 3600 + st.wMinute * 60 + st.wSecond) * kTicksPerSecond +
-                  static_cast<int64_t>(st.wMilliseconds) * 10000;
-  *lpFileTime = filetime_of(ticks);
+  uint64_t days = static_cast<uint64_t>(days_from_civil(st.wYear, st.wMonth, st.wDay));
+  uint64_t ticks = days * kTicksPerDay +
+                   (static_cast<uint64_t>(st.wHour) * 3600 + st.wMinute * 60u + st.wSecond) * kTicksPerSecond +
+                   static_cast<uint64_t>(st.wMilliseconds) * 10000;
+  if (ticks > static_cast<uint64_t>(INT64_MAX)) return fail(ERROR_INVALID_PARAMETER);  // past 30828-09-14
+  *lpFileTime = filetime_of(static_cast<int64_t>(ticks));
   return TRUE;
 }
 
