@@ -85,7 +85,9 @@ int TStrings::IndexOfName(const std::string& name) const {
 
 std::string TStrings::Values(const std::string& name) const {
   int i = IndexOfName(name);
-  return i < 0 ? std::string() : Strings(i).substr(name.size() + 1);
+  if (i < 0) return {};
+  const std::string& s = Strings(i);
+  return s.substr(static_cast<size_t>(AnsiPos("=", s)));
 }
 
 void TStrings::SetValues(const std::string& name, const std::string& value) {
