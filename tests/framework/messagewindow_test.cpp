@@ -9,7 +9,7 @@
 
 namespace {
 
-const int kDriver = (setenv("LQR_UI", "null", 1), 0);
+const int kDriver = (setenv("LQR_UI", "headless", 1), 0);
 
 TEST(AllocateHWnd, MethodGetsMessagesAndDefaultsRemain) {
   UINT progress = RegisterWindowMessageA("wm_arcextract");
