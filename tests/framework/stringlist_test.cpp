@@ -9,6 +9,8 @@
 #include "streams.h"
 #include "stringlist.h"
 
+#include <windows.h>
+
 namespace {
 
 const std::string kHyo = "\x95\x5C";  // 表: its second byte is '\\'
@@ -190,6 +192,10 @@ TEST_F(StringList, FilesRoundTripAndFailuresLeaveNothingBehind) {
   EXPECT_EQ(entries, 1);
 
   EXPECT_THROW(list.SaveToFile(folder + "\\missing\\list.txt"), EFCreateError);
+  // A read-only file is not replaced.
+  ASSERT_EQ(FileSetAttr(name, FILE_ATTRIBUTE_READONLY), 0);
+  EXPECT_THROW(list.SaveToFile(name), EFCreateError);
+  ASSERT_EQ(FileSetAttr(name, FILE_ATTRIBUTE_ARCHIVE), 0);
   EXPECT_THROW(back.LoadFromFile(folder + "\\missing.txt"), EFOpenError);
   EXPECT_EQ(Items(back), V{"one"});  // a failed load keeps the list
   entries = std::distance(std::filesystem::directory_iterator(DriveC() / "fw" / "sl"), {});
