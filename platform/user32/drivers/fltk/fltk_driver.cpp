@@ -28,6 +28,8 @@ std::string label_text(const std::string& ansi) {
 
 namespace {
 
+void apply_font(Window& w);
+
 HWND hwnd_of(Fl_Widget* w) { return static_cast<HWND>(w->user_data()); }
 
 // The close box (and FLTK's Escape key, which Windows forms do not have) of a form.
@@ -44,6 +46,7 @@ void input_callback(Fl_Widget* widget, void*) {
   if (!w) return;
   // The table holds the text the program reads; the parent hears of the change from the queue.
   w->text = utf8_to_ansi(static_cast<Fl_Input*>(widget)->value());
+  apply_font(*w);
   if (w->parent)
     PostMessageA(w->parent, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(w->id), EN_CHANGE),
                  reinterpret_cast<LPARAM>(hwnd));
@@ -88,13 +91,20 @@ void apply_text(Window& w) {
       else
         widget->copy_label(label_text(w.text).c_str());
   }
+  apply_font(w);
   widget->redraw();
+}
+
+bool has_non_ascii(const std::string& s) {
+  for (char c : s)
+    if (static_cast<unsigned char>(c) >= 0x80) return true;
+  return false;
 }
 
 void apply_font(Window& w) {
   Fl_Widget* widget = widget_of(w);
   if (!widget || w.font_face.empty()) return;
-  Fl_Font f = font_for(w.font_face, w.font_charset);
+  Fl_Font f = font_for(w.font_face, w.font_charset, has_non_ascii(w.text));
   int size = w.font_height > 0 ? w.font_height : 12;
   widget->labelfont(f);
   widget->labelsize(size);

@@ -28,7 +28,17 @@ bool has_non_ascii(const std::string& s) {
 
 }  // namespace
 
-const char* family_for(const std::string& face, int charset) {
+const char* latin_or_cjk(const std::string& face, int charset);
+
+const char* family_for(const std::string& face, int charset, bool japanese_text) {
+  const char* family = latin_or_cjk(face, charset);
+  if (!japanese_text) return family;
+  if (std::string(family) == "Liberation Serif") return "Noto Serif CJK JP";
+  if (std::string(family).rfind("Liberation", 0) == 0) return "Noto Sans CJK JP";
+  return family;
+}
+
+const char* latin_or_cjk(const std::string& face, int charset) {
   struct Alias {
     const char* windows;
     const char* here;
@@ -49,10 +59,10 @@ const char* family_for(const std::string& face, int charset) {
   return "Liberation Sans";
 }
 
-Fl_Font font_for(const std::string& face, int charset) {
+Fl_Font font_for(const std::string& face, int charset, bool japanese_text) {
   static std::map<std::string, Fl_Font> registered;
   static int next = FL_FREE_FONT;
-  std::string family = family_for(face, charset);
+  std::string family = family_for(face, charset, japanese_text);
   auto it = registered.find(family);
   if (it != registered.end()) return it->second;
   Fl_Font f = static_cast<Fl_Font>(next++);

@@ -8,8 +8,10 @@
 namespace winapi::user32::fltk {
 
 // The FLTK font for a face name (ANSI code page) and character set; registers it on first use.
-Fl_Font font_for(const std::string& face, int charset);
-// The fontconfig family chosen for a face (for diagnostics and tests).
-const char* family_for(const std::string& face, int charset);
+// With japanese_text, a Latin face gives way to the CJK font of its style, the way Windows links
+// Japanese glyphs into Latin fonts (Xft draws each string from one font only).
+Fl_Font font_for(const std::string& face, int charset, bool japanese_text);
+// The fontconfig family chosen for a face.
+const char* family_for(const std::string& face, int charset, bool japanese_text);
 
 }  // namespace winapi::user32::fltk
