@@ -124,7 +124,8 @@ std::string serialize(const File& file) {
 }
 
 bool resolve(const char* name, std::string& unix_path, DWORD& error) {
-  if (!name || !*name) {
+  if (!name) name = "win.ini";  // no file named: the system's own profile
+  if (!*name) {
     error = ERROR_INVALID_PARAMETER;
     return false;
   }
