@@ -1,0 +1,212 @@
+// lqr-arc: lists, extracts, packs and checks archives through TArchiveFile.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <windows.h>
+
+#include "arcargs.h"
+#include "archivefile.h"
+#include "drivers/yz132.h"
+#include "filters.h"
+#include "options.h"
+#include "pathutils.h"
+#include "resultcodes.h"
+#include "strutils.h"
+
+namespace lqr_arc {
+
+namespace {
+const char* const TypeNames[] = {"atLha", "atZip", "atCab", "atArj", "atTar", "atTgz", "atBZ2", "atRar",
+                                 "atBga", "atYz1", "atGCA", "atBel", "at7z", "atNone", "atAutoDetect"};
+
+TArchiverType ParseType(const std::string& name) {
+  for (int t = 0; t <= atAutoDetect; ++t)
+    if (SameText(name, TypeNames[t]) && t != atNone) return static_cast<TArchiverType>(t);
+  throw UsageError{"unknown archive type \"" + name + "\" (atYz1, atZip, ... or auto)"};
+}
+
+// A failed operation: the message goes to stderr, the status is 1.
+struct Failure {
+  std::string Text;
+};
+
+std::string OutputText(const TArchiveFile& arc) {
+  const std::string& out = arc.Output();
+  return ToUtf8(out.substr(0, out.find('\0')));
+}
+
+void CheckResult(const TArchiveFile& arc, const std::string& what, int code) {
+  if (code == 0) return;
+  std::string text = what + ": " + DescribeResult(code);
+  std::string detail = OutputText(arc);
+  while (!detail.empty() && (detail.back() == '\n' || detail.back() == '\r')) detail.pop_back();
+  if (!detail.empty()) text += "\n" + detail;
+  throw Failure{text};
+}
+
+// Listing and testing read a protected archive with the library's default password.
+void SetDefaultPassword(const TArchiveFile& arc, const std::string& password) {
+  if (!dynamic_cast<TYZ1*>(arc.Driver()) || !Yz1Dll) return;
+  typedef int(WINAPI * TSetPassword)(HARC, LPCSTR);
+  FARPROC proc = GetProcAddress(Yz1Dll->Module(), "Yz1SetDefaultPassword");
+  if (!proc) throw Failure{"the Yz1 library takes no default password"};
+  reinterpret_cast<TSetPassword>(reinterpret_cast<void (*)()>(proc))(nullptr, password.c_str());
+}
+
+void ShowProgress(int state, const TExtractingInfoEx* info) {
+  if (!info) return;
+  std::string name = ToUtf8(FieldText(info->SourceFileName));
+  if (state == FilterProgressState) {
+    std::fprintf(stderr, "\rselecting %-60.60s", name.c_str());
+    return;
+  }
+  if (state == 2) {
+    std::fprintf(stderr, "\r%-79s\rdone\n", "");
+    return;
+  }
+  if (state != 0 && state != 1) return;
+  const int width = 30;
+  int filled = info->FileSize ? static_cast<int>(uint64_t{info->WriteSize} * width / info->FileSize) : width;
+  if (filled > width) filled = width;
+  std::string bar(static_cast<size_t>(filled), '#');
+  bar.resize(width, ' ');
+  int percent = info->FileSize ? static_cast<int>(uint64_t{info->WriteSize} * 100 / info->FileSize) : 100;
+  if (percent > 100) percent = 100;
+  std::fprintf(stderr, "\r[%s] %3d%% %-40.40s", bar.c_str(), percent, name.c_str());
+  std::fflush(stderr);
+}
+
+std::string FormatWriteTime(const FILETIME& utc) {
+  FILETIME local;
+  SYSTEMTIME st;
+  if ((utc.dwLowDateTime == 0 && utc.dwHighDateTime == 0) || !FileTimeToLocalFileTime(&utc, &local) ||
+      !FileTimeToSystemTime(&local, &st))
+    return "----------  --:--:--";
+  char text[64];
+  std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u", st.wYear, st.wMonth, st.wDay, st.wHour,
+                st.wMinute, st.wSecond);
+  return text;
+}
+
+void List(TArchiveFile& arc, const Request& r) {
+  if (arc.FindOpen(nullptr, 0) != 0) {
+    if (!FileExists(r.Archive)) throw Failure{"list: no such file \"" + ToUtf8(r.Archive) + "\""};
+    throw Failure{"list: \"" + ToUtf8(r.Archive) + "\" cannot be opened as an archive of this family"};
+  }
+  std::vector<std::string> patterns = r.Files;
+  if (patterns.empty()) patterns.push_back("");
+  int code = -1;
+  for (const std::string& pattern : patterns) {
+    TIndivisualInfo info{};
+    code = arc.FindFirst(pattern, info);
+    while (code == 0) {
+      std::printf("%12lld %s %s\n", static_cast<long long>(info.OriginalSize64),
+                  FormatWriteTime(info.WriteTime).c_str(), ToUtf8(FieldText(info.FileName)).c_str());
+      code = arc.FindNext(info);
+    }
+    if (code != -1) break;
+  }
+  arc.FindClose();
+  if (code != -1) CheckResult(arc, "list", code);
+}
+
+int RunRequest(const Request& r) {
+  TArchiveFile arc(nullptr);
+  arc.SetOutputSize(64 * 1024);
+  arc.SetFileName(r.Archive);
+  if (r.Type != "auto") arc.SetArchiverType(ParseType(r.Type));
+
+  if (r.Command == "type") {
+    if (!FileExists(r.Archive)) throw Failure{"type: no such file \"" + ToUtf8(r.Archive) + "\""};
+    TArchiverType t = DetectArchiverType(r.Archive, false);
+    if (t == atNone) throw Failure{"type: \"" + ToUtf8(r.Archive) + "\" is not an archive of a known family"};
+    std::printf("%s\n", TypeNames[t]);
+    return 0;
+  }
+
+  TArchiverOptions& options = arc.Options();
+  bool recursionGiven = false;
+  for (const auto& [name, value] : r.Options) {
+    SetOption(options, name, value);
+    if (SameText(name, "r")) recursionGiven = true;
+  }
+  // Packing a folder means everything below it unless asked otherwise.
+  if ((r.Command == "pack" || r.Command == "update") && !recursionGiven) options.r = 1;
+  if (r.HasUserOptions) options.UserOptions = r.UserOptions;
+  bool listing = r.Command == "list" || r.Command == "check";
+  if (r.HasPassword && !listing) {
+    if (r.Password.find('"') != std::string::npos)
+      throw UsageError{"a password with a double quote cannot be passed on a command line"};
+    options.UserOptions += " \"-p" + r.Password + "\"";
+  }
+  if (r.Progress)
+    arc.OnProgress = [](TObject*, int state, TExtractingInfoEx* info, bool&) { ShowProgress(state, info); };
+  // Unpacking and self-extractors use the current driver; find one by content when the name
+  // did not give it.
+  if (arc.ArchiverType() == atAutoDetect && (r.Command == "extract" || r.Command == "sfx"))
+    arc.DetectArchiverType();
+  if (r.HasPassword && listing && arc.Driver()) SetDefaultPassword(arc, r.Password);
+
+  std::string base = r.BaseFolder.empty() ? GetCurrentDir() : r.BaseFolder;
+  std::vector<TVarRec> names;
+  for (const std::string& f : r.Files) names.emplace_back(f);
+  TFileArray files(names);
+
+  auto finish = [&] {
+    if (r.Verbose) std::printf("command: %s\n", ToUtf8(arc.CommandLine()).c_str());
+  };
+  try {
+    if (r.Command == "list") {
+      List(arc, r);
+    } else if (r.Command == "extract") {
+      CheckResult(arc, "extract", arc.UnpackFiles(nullptr, nullptr, base, files));
+    } else if (r.Command == "pack") {
+      CheckResult(arc, "pack", arc.PackFiles(nullptr, nullptr, base, files));
+    } else if (r.Command == "remove") {
+      CheckResult(arc, "remove", arc.RemoveItems(nullptr, nullptr, base, files));
+    } else if (r.Command == "update") {
+      CheckResult(arc, "update", arc.UpdateArchive(nullptr, nullptr, base, files));
+    } else if (r.Command == "check") {
+      if (arc.CheckArchive(0, 0) == 0)
+        throw Failure{"check: \"" + ToUtf8(r.Archive) + "\" is damaged, protected by another password, or unreadable"};
+    } else if (r.Command == "sfx") {
+      CheckResult(arc, "sfx", arc.MakeSfx(nullptr, nullptr, r.BaseFolder));
+    }
+  } catch (...) {
+    finish();
+    throw;
+  }
+  finish();
+  return 0;
+}
+}  // namespace
+
+}  // namespace lqr_arc
+
+int main(int argc, char** argv) {
+  using namespace lqr_arc;
+  try {
+    bool help = false;
+    Request r = ParseArgs(argc, argv, help);
+    if (help) {
+      std::fputs(HelpText, stdout);
+      return 0;
+    }
+    return RunRequest(r);
+  } catch (const UsageError& e) {
+    std::fprintf(stderr, "lqr-arc: %s (see lqr-arc --help)\n", e.Text.c_str());
+  } catch (const Failure& e) {
+    std::fprintf(stderr, "lqr-arc: %s\n", e.Text.c_str());
+  } catch (const EArchiver& e) {
+    std::string text = ToUtf8(e.Message());
+    if (e.ErrorCode) text += " (" + DescribeResult(e.ErrorCode) + ")";
+    std::fprintf(stderr, "lqr-arc: %s\n", text.c_str());
+  } catch (const Exception& e) {
+    std::fprintf(stderr, "lqr-arc: %s\n", ToUtf8(e.Message()).c_str());
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "lqr-arc: %s\n", e.what());
+  }
+  return 1;
+}
