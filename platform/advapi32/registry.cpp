@@ -226,12 +226,17 @@ LONG WINAPI RegQueryValueExA(HKEY hKey, LPCSTR lpValueName, LPDWORD lpReserved, 
   if (lpData && !lpcbData) return done(ERROR_INVALID_PARAMETER);
   if (!(k.access & KEY_QUERY_VALUE)) return done(ERROR_ACCESS_DENIED);
   std::u16string name = widen(lpValueName ? lpValueName : "");
-  return done(on_key(k, false, [&](Key& key, bool&) -> LONG {
+  Value found;
+  LONG status = on_key(k, false, [&](Key& key, bool&) -> LONG {
     Value* v = key.find_value(name);
     if (!v) return ERROR_FILE_NOT_FOUND;
-    if (lpType) *lpType = v->type;
-    return copy_out(data_to_ansi(*v), lpData, lpcbData);
-  }));
+    found = *v;
+    return ERROR_SUCCESS;
+  });
+  if (status != ERROR_SUCCESS) return done(status);
+  // Converted outside the registry lock: the conversion may itself read the code page.
+  if (lpType) *lpType = found.type;
+  return done(copy_out(data_to_ansi(found), lpData, lpcbData));
 }
 
 LONG WINAPI RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD Reserved, DWORD dwType, const BYTE* lpData,
@@ -316,26 +321,31 @@ LONG WINAPI RegEnumKeyExA(HKEY hKey, DWORD dwIndex, LPSTR lpName, LPDWORD lpcchN
   if (!lpName || !lpcchName || lpReserved) return done(ERROR_INVALID_PARAMETER);
   if (!(k.access & KEY_ENUMERATE_SUB_KEYS)) return done(ERROR_ACCESS_DENIED);
   if (!k.exists) return done(ERROR_NO_MORE_ITEMS);
-  return done(on_key(k, false, [&](Key& key, bool&) -> LONG {
+  std::u16string wide_name;
+  uint64_t ft = 0;
+  LONG status = on_key(k, false, [&](Key& key, bool&) -> LONG {
     if (dwIndex >= key.subkeys.size()) return ERROR_NO_MORE_ITEMS;
     auto it = key.subkeys.begin();
     std::advance(it, dwIndex);
     const Key& sub = *it->second;
-    std::string name = narrow(sub.name);
-    if (name.size() >= *lpcchName) return ERROR_MORE_DATA;
-    std::memcpy(lpName, name.c_str(), name.size() + 1);
-    *lpcchName = static_cast<DWORD>(name.size());
-    if (lpClass && lpcchClass && *lpcchClass) {
-      *lpClass = '\0';
-      *lpcchClass = 0;
-    }
-    if (lpftLastWriteTime) {
-      uint64_t ft = sub.filetime ? *sub.filetime : static_cast<uint64_t>(sub.stamp) * 10000000 + 116444736000000000ull;
-      lpftLastWriteTime->dwLowDateTime = static_cast<DWORD>(ft);
-      lpftLastWriteTime->dwHighDateTime = static_cast<DWORD>(ft >> 32);
-    }
+    wide_name = sub.name;
+    ft = sub.filetime ? *sub.filetime : static_cast<uint64_t>(sub.stamp) * 10000000 + 116444736000000000ull;
     return ERROR_SUCCESS;
-  }));
+  });
+  if (status != ERROR_SUCCESS) return done(status);
+  std::string name = narrow(wide_name);
+  if (name.size() >= *lpcchName) return done(ERROR_MORE_DATA);
+  std::memcpy(lpName, name.c_str(), name.size() + 1);
+  *lpcchName = static_cast<DWORD>(name.size());
+  if (lpClass && lpcchClass && *lpcchClass) {
+    *lpClass = '\0';
+    *lpcchClass = 0;
+  }
+  if (lpftLastWriteTime) {
+    lpftLastWriteTime->dwLowDateTime = static_cast<DWORD>(ft);
+    lpftLastWriteTime->dwHighDateTime = static_cast<DWORD>(ft >> 32);
+  }
+  return ERROR_SUCCESS;
 }
 
 LONG WINAPI RegEnumValueA(HKEY hKey, DWORD dwIndex, LPSTR lpValueName, LPDWORD lpcchValueName, LPDWORD lpReserved,
@@ -346,14 +356,17 @@ LONG WINAPI RegEnumValueA(HKEY hKey, DWORD dwIndex, LPSTR lpValueName, LPDWORD l
   if (lpData && !lpcbData) return done(ERROR_INVALID_PARAMETER);
   if (!(k.access & KEY_QUERY_VALUE)) return done(ERROR_ACCESS_DENIED);
   if (!k.exists) return done(ERROR_NO_MORE_ITEMS);
-  return done(on_key(k, false, [&](Key& key, bool&) -> LONG {
+  Value v;
+  LONG status = on_key(k, false, [&](Key& key, bool&) -> LONG {
     if (dwIndex >= key.values.size()) return ERROR_NO_MORE_ITEMS;
-    const Value& v = key.values[dwIndex];
-    std::string name = narrow(v.name);
-    if (name.size() >= *lpcchValueName) return ERROR_MORE_DATA;
-    std::memcpy(lpValueName, name.c_str(), name.size() + 1);
-    *lpcchValueName = static_cast<DWORD>(name.size());
-    if (lpType) *lpType = v.type;
-    return copy_out(data_to_ansi(v), lpData, lpcbData);
-  }));
+    v = key.values[dwIndex];
+    return ERROR_SUCCESS;
+  });
+  if (status != ERROR_SUCCESS) return done(status);
+  std::string name = narrow(v.name);
+  if (name.size() >= *lpcchValueName) return done(ERROR_MORE_DATA);
+  std::memcpy(lpValueName, name.c_str(), name.size() + 1);
+  *lpcchValueName = static_cast<DWORD>(name.size());
+  if (lpType) *lpType = v.type;
+  return done(copy_out(data_to_ansi(v), lpData, lpcbData));
 }
