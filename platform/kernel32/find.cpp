@@ -101,7 +101,7 @@ HANDLE WINAPI FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileDat
     folder = input.substr(0, 2);
     pattern = input.substr(2);
   } else {
-    folder = u".";
+    folder.assign(1, u'.');
     pattern = input;
   }
   if (pattern.empty()) return failed(ERROR_FILE_NOT_FOUND);
