@@ -140,6 +140,11 @@ TEST(Prefix, UserNameBufferProtocol) {
   EXPECT_TRUE(GetUserNameA(buffer, &size));
   EXPECT_STREQ("taro", buffer);
   EXPECT_EQ(5u, size);
+
+  // A Japanese profile name: a UTF-8 folder on disk, CP932 through the API.
+  ASSERT_TRUE(winapi::init_prefix({"\xe5\xa4\xaa\xe9\x83\x8e", "", 0}));
+  EXPECT_TRUE(std::filesystem::is_directory(prefix.dir() / "drive_c/users/\xe5\xa4\xaa\xe9\x83\x8e/Desktop"));
+  EXPECT_EQ("\x91\xbe\x98\x59", user_name());
 }
 
 }  // namespace
