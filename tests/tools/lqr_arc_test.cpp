@@ -1,0 +1,289 @@
+// lqr-arc run as a program on temporary prefixes: round trips, passwords, damaged archives,
+// the command line it hands to the library, and its errors.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_file(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+void write_file(const fs::path& p, const std::string& bytes) {
+  fs::create_directories(p.parent_path());
+  std::ofstream(p, std::ios::binary) << bytes;
+}
+
+std::string quote(const std::string& s) {
+  std::string out = "'";
+  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+// Every file below root (relative path => content); folders as path + "/".
+std::map<std::string, std::string> tree(const fs::path& root) {
+  std::map<std::string, std::string> out;
+  if (!fs::exists(root)) return out;
+  for (const auto& e : fs::recursive_directory_iterator(root)) {
+    std::string rel = fs::relative(e.path(), root).string();
+    if (e.is_directory())
+      out[rel + "/"] = "";
+    else
+      out[rel] = read_file(e.path());
+  }
+  return out;
+}
+
+struct Result {
+  int code;
+  std::string out, err;
+};
+
+class LqrArc : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::random_device rd;
+    dir_ = fs::temp_directory_path() / ("lqr-arc-" + std::to_string(rd()) + std::to_string(rd()));
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  // Runs lqr-arc headless in the prefix; `script` answers the password prompts.
+  Result run(const std::vector<std::string>& args, const std::string& script = "", const fs::path& cwd = {}) {
+    std::string command = "cd " + quote((cwd.empty() ? dir_ : cwd).string()) +
+                          " && WINEPREFIX=" + quote((dir_ / "prefix").string()) +
+                          " LQR_UI=headless LQR_UI_SCRIPT=" + quote(script) + " " +
+                          quote(LQR_BUILD_DIR "/bin/lqr-arc");
+    for (const auto& a : args) command += " " + quote(a);
+    const fs::path out = dir_ / "stdout", err = dir_ / "stderr", code = dir_ / "code";
+    command += " >" + quote(out.string()) + " 2>" + quote(err.string()) + "; echo $? >" + quote(code.string());
+    std::system(command.c_str());
+    Result r{std::stoi(read_file(code)), read_file(out), read_file(err)};
+    fs::remove(out);
+    fs::remove(err);
+    fs::remove(code);
+    return r;
+  }
+
+  // A tree with nested folders, names in the code page (表 and ソ end in the byte 0x5C), an
+  // empty file, a file of 1 MiB and many small files.
+  fs::path make_tree() {
+    fs::path src = dir_ / "src";
+    write_file(src / "readme.txt", "hello\r\n");
+    write_file(src / "empty.dat", "");
+    std::mt19937 gen(7);
+    std::string big(1 << 20, '\0');
+    for (char& c : big) c = static_cast<char>(gen());
+    write_file(src / "bin" / "big.bin", big);
+    write_file(src / "日本語" / "表示.txt", "表示\n");
+    write_file(src / "日本語" / "ソフト" / "ﾃｽﾄ.ini", "[a]\r\nb=1\r\n");
+    for (int i = 0; i < 150; ++i) write_file(src / "many" / ("f" + std::to_string(i) + ".txt"), std::to_string(i));
+    return src;
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(LqrArc, ProtectedFolderListsExtractsAndComparesEqual) {
+  fs::path src = make_tree();
+  fs::path archive = dir_ / "pack.yz1";
+  Result packed = run({"--password", "s3cret pw", "-C", src.string(), "pack", archive.string()});
+  ASSERT_EQ(0, packed.code) << packed.err;
+
+  // Listing needs the password: given, asked for and answered, or missing.
+  Result listed = run({"--password", "s3cret pw", "list", archive.string()});
+  ASSERT_EQ(0, listed.code) << listed.err;
+  EXPECT_NE(std::string::npos, listed.out.find(" 日本語\\ソフト\\ﾃｽﾄ.ini\n")) << listed.out;
+  EXPECT_NE(std::string::npos, listed.out.find("     1048576 ")) << listed.out;
+  EXPECT_NE(std::string::npos, listed.out.find(" many\\f149.txt\n")) << listed.out;
+  Result prompted = run({"list", archive.string()}, "password wrong;password s3cret pw");
+  EXPECT_EQ(0, prompted.code) << prompted.err;
+  EXPECT_EQ(listed.out, prompted.out);
+  Result refused = run({"list", archive.string()});
+  EXPECT_EQ(1, refused.code);
+  EXPECT_NE(std::string::npos, refused.err.find("32778")) << refused.err;
+  EXPECT_EQ("", refused.out);
+
+  Result extracted = run({"--password", "s3cret pw", "-C", (dir_ / "out").string(), "extract", archive.string()});
+  ASSERT_EQ(0, extracted.code) << extracted.err;
+  auto expected = tree(src);
+  auto got = tree(dir_ / "out");
+  EXPECT_EQ(expected.size(), got.size());
+  EXPECT_TRUE(expected == got);
+
+  Result wrong = run({"--password", "nope", "-C", (dir_ / "out2").string(), "extract", archive.string()});
+  EXPECT_EQ(1, wrong.code);
+  EXPECT_NE(std::string::npos, wrong.err.find("error 32778 (0x800A)")) << wrong.err;
+  EXPECT_TRUE(tree(dir_ / "out2").empty());
+
+  Result checked = run({"--password", "s3cret pw", "check", archive.string()});
+  EXPECT_EQ(0, checked.code) << checked.err;
+}
+
+TEST_F(LqrArc, RoundTripWithoutPasswordThroughWindowsPaths) {
+  fs::path src = make_tree();
+  auto win = [](const fs::path& p) {
+    std::string s = "Z:" + p.string();
+    for (char& c : s)
+      if (c == '/') c = '\\';
+    return s;
+  };
+  // Relative names are taken in the current folder, as Windows does.
+  Result packed = run({"-C", win(src), "pack", "plain.yz1"});
+  ASSERT_EQ(0, packed.code) << packed.err;
+  Result extracted = run({"-C", "out", "extract", win(dir_ / "plain.yz1")});
+  ASSERT_EQ(0, extracted.code) << extracted.err;
+  EXPECT_TRUE(tree(src) == tree(dir_ / "out"));
+  // An existing file is kept without -y, and replaced with it.
+  write_file(dir_ / "out" / "readme.txt", "changed");
+  Result kept = run({"-C", "out", "extract", "plain.yz1", "readme.txt"});
+  EXPECT_EQ(1, kept.code);
+  EXPECT_NE(std::string::npos, kept.err.find("32784")) << kept.err;
+  EXPECT_EQ("changed", read_file(dir_ / "out" / "readme.txt"));
+  Result replaced = run({"--user-options", " -y", "-C", "out", "extract", "plain.yz1", "readme.txt"});
+  EXPECT_EQ(0, replaced.code) << replaced.err;
+  EXPECT_EQ("hello\r\n", read_file(dir_ / "out" / "readme.txt"));
+  Result type = run({"type", "plain.yz1"});
+  EXPECT_EQ(0, type.code);
+  EXPECT_EQ("atYz1\n", type.out);
+}
+
+TEST_F(LqrArc, DamagedArchivesFailCleanly) {
+  fs::path src = make_tree();
+  ASSERT_EQ(0, run({"--option", "c=1", "-C", src.string(), "pack", "good.yz1"}).code);
+  const std::string bytes = read_file(dir_ / "good.yz1");
+  std::string flipped = bytes;
+  flipped[flipped.size() / 3] ^= 0x01;
+  struct Row {
+    const char* name;
+    std::string content;
+    const char* code;
+  } rows[] = {
+      {"truncated.yz1", bytes.substr(0, bytes.size() * 2 / 3), "32834"},
+      {"flipped.yz1", flipped, "32791"},
+      {"short.yz1", bytes.substr(0, 5), "32834"},
+      {"text.yz1", "just some text, no archive here\n", "32793"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    write_file(dir_ / "damaged" / row.name, row.content);
+    const auto before = tree(dir_ / "damaged");
+    fs::path dest = dir_ / "dest" / row.name;
+    Result r = run({"-C", dest.string(), "extract", (dir_ / "damaged" / row.name).string()}, "", dir_ / "damaged");
+    EXPECT_EQ(1, r.code);
+    EXPECT_NE(std::string::npos, r.err.find("error " + std::string(row.code))) << r.err;
+    // Nothing beside the archive; in the destination only whole files of the tree.
+    EXPECT_TRUE(before == tree(dir_ / "damaged"));
+    for (const auto& [name, content] : tree(dest)) {
+      if (name.back() == '/') continue;
+      EXPECT_TRUE(fs::exists(src / name)) << name;
+      EXPECT_EQ(read_file(src / name), content) << name;
+    }
+    Result check = run({"check", (dir_ / "damaged" / row.name).string()});
+    EXPECT_EQ(1, check.code);
+  }
+}
+
+TEST_F(LqrArc, CommandLineOptionsAndVerbose) {
+  write_file(dir_ / "src" / "a.txt", "a");
+  struct Row {
+    std::vector<std::string> args;
+    std::string command;  // after "command: x" or "command: c"
+  } rows[] = {
+      {{"extract"}, "x -+ "},
+      {{"--option", "m=9", "--option", "c=5", "extract"}, "x -+ -c5 -y0 "},
+      {{"--option", "m=0", "--option", "c=5", "extract"}, "x -+ -c2 -y2 "},
+      {{"--option", "n=1", "--option", "x=1", "--user-options", " -y", "extract"}, "x -+ -i -x1  -y"},
+      {{"--progress", "extract"}, "x -+ -i "},
+      {{"--password", "pw", "--user-options", "-y", "extract"}, "x -+ -y \"-ppw\""},
+  };
+  ASSERT_EQ(0, run({"-C", (dir_ / "src").string(), "pack", "a.yz1"}).code);
+  for (const Row& row : rows) {
+    std::vector<std::string> args = {"--verbose", "-C", "C:\\out"};
+    args.insert(args.end(), row.args.begin(), row.args.end());
+    args.push_back("a.yz1");
+    Result r = run(args);
+    std::string expected = "command: " + row.command + " \"a.yz1\" \"C:\\out\\\" \n";
+    EXPECT_NE(std::string::npos, r.out.find(expected)) << "args: " << ::testing::PrintToString(row.args)
+                                                          << "\nout: " << r.out << "\nerr: " << r.err;
+  }
+  Result progress = run({"--progress", "-C", "C:\\out2", "extract", "a.yz1"});
+  EXPECT_EQ(0, progress.code);
+  EXPECT_NE(std::string::npos, progress.err.find("a.txt")) << progress.err;
+  EXPECT_NE(std::string::npos, progress.err.find("done")) << progress.err;
+}
+
+TEST_F(LqrArc, ErrorsExitOneWithAMessage) {
+  write_file(dir_ / "src" / "a.txt", "a");
+  ASSERT_EQ(0, run({"-C", (dir_ / "src").string(), "pack", "a.yz1"}).code);
+  write_file(dir_ / "note.txt", "text");
+  struct Row {
+    std::vector<std::string> args;
+    std::string message;
+  } rows[] = {
+      {{}, "no command given"},
+      {{"frobnicate", "a.yz1"}, "unknown command"},
+      {{"list"}, "list needs an archive"},
+      {{"--option", "nosuch=1", "extract", "a.yz1"}, "no property named \"nosuch\""},
+      {{"--option", "c=300", "extract", "a.yz1"}, "takes a number from -128 to 127"},
+      {{"--type", "atFoo", "list", "a.yz1"}, "unknown archive type"},
+      {{"--bogus", "list", "a.yz1"}, "unknown option"},
+      {{"list", "missing.yz1"}, "no such file"},
+      {{"type", "note.txt"}, "not an archive of a known family"},
+      {{"remove", "a.yz1", "a.txt"}, "この形式の書庫ではファイルの削除をサポートしておりません。"},
+      {{"update", "a.yz1", "a.txt"}, "この形式の書庫では書庫の更新をサポートしておりません。"},
+      {{"--type", "atYz1", "extract", "note.txt"}, "error 32793 (0x8019)"},
+      {{"-C", "C:\\x", "extract", "note.txt"}, "書庫の形式を判別できません。"},
+      {{"sfx", "a.yz1"}, "yz1 書庫からのDOS自己解凍書庫の作成には yzdos16.sfx が必要です。"},
+      {{"--option", "gw=1", "sfx", "a.yz1"}, "yzw32cui.sfx か yzdec.exe が必要です。"},
+  };
+  for (const Row& row : rows) {
+    Result r = run(row.args);
+    EXPECT_EQ(1, r.code) << ::testing::PrintToString(row.args);
+    EXPECT_NE(std::string::npos, r.err.find(row.message)) << ::testing::PrintToString(row.args) << "\n" << r.err;
+    EXPECT_EQ(0u, r.err.rfind("lqr-arc: ", 0)) << r.err;
+  }
+  Result help = run({"--help"});
+  EXPECT_EQ(0, help.code);
+  EXPECT_NE(std::string::npos, help.out.find("--password TEXT")) << help.out;
+}
+
+TEST_F(LqrArc, SelfExtractorFromTheStubOnTheSearchPath) {
+  write_file(dir_ / "src" / "a.txt", "a");
+  ASSERT_EQ(0, run({"-C", (dir_ / "src").string(), "pack", "a.yz1"}).code);
+  // The current folder is on the search path.
+  write_file(dir_ / "yzdos16.sfx", "STUB");
+  // A destination folder that does not exist: an error, and nothing written.
+  Result r = run({"-C", (dir_ / "sfx").string(), "sfx", "a.yz1"});
+  EXPECT_EQ(1, r.code);
+  EXPECT_NE(std::string::npos, r.err.find("Cannot create file")) << r.err;
+  EXPECT_FALSE(fs::exists(dir_ / "sfx"));
+  fs::create_directories(dir_ / "sfx");
+  r = run({"-C", (dir_ / "sfx").string(), "sfx", "a.yz1"});
+  ASSERT_EQ(0, r.code) << r.err;
+  const std::string archive = read_file(dir_ / "a.yz1");
+  const std::string sfx = read_file(dir_ / "sfx" / "a.exe");
+  ASSERT_EQ(4 + archive.size() + 4, sfx.size());
+  EXPECT_EQ("STUB" + archive, sfx.substr(0, sfx.size() - 4));
+  const auto* tail = reinterpret_cast<const unsigned char*>(sfx.data() + sfx.size() - 4);
+  EXPECT_EQ(archive.size(), (size_t{tail[0]} << 24) | (size_t{tail[1]} << 16) | (size_t{tail[2]} << 8) | tail[3]);
+  // Listed by content from behind the stub.
+  Result listed = run({"--type", "atYz1", "list", (dir_ / "sfx" / "a.exe").string()});
+  EXPECT_EQ(0, listed.code) << listed.err;
+  EXPECT_NE(std::string::npos, listed.out.find(" a.txt\n")) << listed.out;
+}
+
+}  // namespace
