@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <map>
 #include <mutex>
 #include <vector>
 
@@ -20,6 +21,8 @@ namespace winapi {
 namespace {
 
 std::mutex cwd_lock;
+std::mutex drive_lock;
+std::map<std::string, std::string> drive_cache;  // prefix + drive -> Unix root
 std::u16string cwd_value;  // empty until first asked for
 
 bool is_sep(char16_t c) { return c == u'\\' || c == u'/'; }
@@ -106,7 +109,20 @@ std::string canonical_unix(std::string_view path) {
 std::string drive_root(char16_t letter) {
   if (!is_letter(letter)) return {};
   char name[3] = {static_cast<char>(letter | 0x20), ':', '\0'};
-  return real_path(prefix_dir() + "/dosdevices/" + name);
+  // Drives are looked up on every path: remember where each one led in this prefix.
+  const std::string& prefix = prefix_dir();
+  std::string key = prefix + '\n' + name;
+  {
+    std::lock_guard<std::mutex> lock(drive_lock);
+    auto it = drive_cache.find(key);
+    if (it != drive_cache.end()) return it->second;
+  }
+  std::string root = real_path(prefix + "/dosdevices/" + name);
+  if (!root.empty()) {
+    std::lock_guard<std::mutex> lock(drive_lock);
+    drive_cache[key] = root;
+  }
+  return root;
 }
 
 std::u16string current_directory_w() {
@@ -260,17 +276,19 @@ bool resolve_path_w(std::u16string_view path, ResolvedPath& out, DWORD& error, u
     if (present) {
       std::string candidate = join(current, name);
       struct stat st;
-      if (lstat(candidate.c_str(), &st) != 0) {
-        std::string real = errno == ENOENT && parent_is_dir ? find_ignoring_case(current, name) : std::string();
+      bool found = lstat(candidate.c_str(), &st) == 0;
+      if (!found && errno == ENOENT && parent_is_dir) {
+        std::string real = find_ignoring_case(current, name);
         if (!real.empty()) {
           name = real;
           candidate = join(current, name);
-        } else {
-          present = false;
+          found = lstat(candidate.c_str(), &st) == 0;
         }
       }
+      present = found;
       if (last) out.parent_exists = parent_is_dir;
-      if (present && !last) parent_is_dir = is_directory(candidate);
+      if (present && !last)
+        parent_is_dir = S_ISDIR(st.st_mode) || (S_ISLNK(st.st_mode) && is_directory(candidate));
       current = std::move(candidate);
     } else {
       if (last) out.parent_exists = false;
