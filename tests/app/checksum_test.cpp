@@ -9,8 +9,6 @@
 
 namespace {
 
-const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new apptest::PrefixEnvironment);
-
 std::string Repeat(size_t n, char c) { return std::string(n, c); }
 
 TEST(ComputeFileSum, Rule) {

@@ -14,8 +14,6 @@
 
 namespace {
 
-const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new apptest::PrefixEnvironment);
-
 enum Kind { kKnown, kCurrent, kUnknown, kFolder, kLinkToKnown };
 
 struct Entry {
