@@ -12,6 +12,7 @@
 #include "archivefile.h"
 #include "archivertypes.h"
 #include "drivers/yz132.h"
+#include "messagewindow.h"
 #include "pathutils.h"
 
 namespace {
@@ -351,6 +352,26 @@ TEST_F(Yz1Driver, LoaderNames) {
   TYZ1::FreeDll();
   Yz1DllName1 = saved1;
   Yz1DllName2 = saved2;
+}
+
+// A library without the "Yz1" entry: the call raises, and the owner window, which a library
+// disables while it shows a dialog, is enabled again.
+TEST_F(Yz1Driver, RaisingCallEnablesTheWindowAgain) {
+  driver_.reset();
+  const char* saved1 = Yz1DllName1;
+  TYZ1::FreeDll();
+  Yz1DllName1 = "TESTARC.DLL";
+  TYZ1 driver;
+  HWND window = AllocateHWnd([](TMessage&) {});
+  EnableWindow(window, FALSE);
+  ASSERT_FALSE(IsWindowEnabled(window));
+  TArchiverOptions options;
+  std::string output(100, '\0');
+  EXPECT_THROW(driver.UnpackFiles(window, "a.yz1", options, "C:\\", TFileArray(), false, output), EEntryNotFound);
+  EXPECT_TRUE(IsWindowEnabled(window));
+  DeallocateHWnd(window);
+  TYZ1::FreeDll();
+  Yz1DllName1 = saved1;
 }
 
 }  // namespace
