@@ -116,13 +116,16 @@ void TCustomArchiverDll::GetAddtitionalInfo(HARC harc, TIndivisualInfo& info) {
   Terminate(info.Attribute);
   Terminate(info.Mode);
 
+  // The record is packed: its fields are read and written through aligned copies.
   FILETIME dosStamp{};
   if (!DosDateTimeToFileTime(info.DosDate, info.DosTime, &dosStamp)) dosStamp = FILETIME{};
-  if (!GetWriteTimeEx(harc, info.WriteTime)) info.WriteTime = dosStamp;
-  if (!GetAccessTimeEx(harc, info.AccessTime)) info.AccessTime = dosStamp;
-  if (!GetCreateTimeEx(harc, info.CreateTime)) info.CreateTime = dosStamp;
-  if (!GetOriginalSizeEx(harc, info.OriginalSize64)) info.OriginalSize64 = info.OriginalSize;
-  if (!GetCompressedSizeEx(harc, info.CompressedSize64)) info.CompressedSize64 = info.CompressedSize;
+  FILETIME time{};
+  info.WriteTime = GetWriteTimeEx(harc, time) ? time : dosStamp;
+  info.AccessTime = GetAccessTimeEx(harc, time) ? time : dosStamp;
+  info.CreateTime = GetCreateTimeEx(harc, time) ? time : dosStamp;
+  int64_t size = 0;
+  info.OriginalSize64 = GetOriginalSizeEx(harc, size) ? size : static_cast<int64_t>(info.OriginalSize);
+  info.CompressedSize64 = GetCompressedSizeEx(harc, size) ? size : static_cast<int64_t>(info.CompressedSize);
 }
 
 TArchiverDll::TArchiverDll(std::string archiveKindName, std::string dllName, std::string funcPrefix)

@@ -143,27 +143,32 @@ TEST_F(Binding, FindFillsExtendedFieldsFromGettersOrTheDosStamp) {
     std::memset(&info, 0xEE, sizeof info);  // proves what was written
     ASSERT_EQ(dll.FindFirst(reinterpret_cast<HARC>(1), "*", info), 0);
     EXPECT_STREQ(info.FileName, "entry0.txt");
+    // Packed fields are compared through aligned copies.
+    const FILETIME write = info.WriteTime, access = info.AccessTime, create = info.CreateTime;
+    const int64_t original = info.OriginalSize64, compressed = info.CompressedSize64;
     if (row.getters) {
-      EXPECT_EQ(info.WriteTime.dwHighDateTime, 0x01DB0000u);
-      EXPECT_EQ(info.WriteTime.dwLowDateTime, 0x12345678u);
-      EXPECT_EQ(info.OriginalSize64, 0x123456789);
+      EXPECT_EQ(write.dwHighDateTime, 0x01DB0000u);
+      EXPECT_EQ(write.dwLowDateTime, 0x12345678u);
+      EXPECT_EQ(original, 0x123456789);
     } else {
-      EXPECT_EQ(info.WriteTime.dwLowDateTime, dos.dwLowDateTime);
-      EXPECT_EQ(info.WriteTime.dwHighDateTime, dos.dwHighDateTime);
-      EXPECT_EQ(info.OriginalSize64, 1000);
+      EXPECT_EQ(write.dwLowDateTime, dos.dwLowDateTime);
+      EXPECT_EQ(write.dwHighDateTime, dos.dwHighDateTime);
+      EXPECT_EQ(original, 1000);
     }
-    EXPECT_EQ(info.AccessTime.dwLowDateTime, dos.dwLowDateTime);
-    EXPECT_EQ(info.CreateTime.dwHighDateTime, dos.dwHighDateTime);
-    EXPECT_EQ(info.CompressedSize64, 500);
+    EXPECT_EQ(access.dwLowDateTime, dos.dwLowDateTime);
+    EXPECT_EQ(create.dwHighDateTime, dos.dwHighDateTime);
+    EXPECT_EQ(compressed, 500);
 
     std::memset(&info, 0xEE, sizeof info);
     ASSERT_EQ(dll.FindNext(reinterpret_cast<HARC>(1), info), 0);
     EXPECT_STREQ(info.FileName, "entry1.txt");
-    EXPECT_EQ(info.CompressedSize64, 501);
+    const int64_t next = info.CompressedSize64;
+    EXPECT_EQ(next, 501);
     // The end of the listing leaves the record to the library: nothing is filled.
     std::memset(&info, 0xEE, sizeof info);
     EXPECT_EQ(dll.FindNext(reinterpret_cast<HARC>(1), info), -1);
-    EXPECT_EQ(info.CompressedSize64, static_cast<int64_t>(0xEEEEEEEEEEEEEEEEull));
+    const int64_t untouched = info.CompressedSize64;
+    EXPECT_EQ(untouched, static_cast<int64_t>(0xEEEEEEEEEEEEEEEEull));
   }
 }
 
