@@ -37,6 +37,9 @@ void CivilFromDays(int64_t z, int64_t& y, unsigned& m, unsigned& d) {
   y = static_cast<int64_t>(yoe) + era * 400 + (m <= 2);
 }
 
+// Far beyond the year 9999 either way; larger values (and NaN) cannot be split into days.
+bool InRange(TDateTime dt) { return std::fabs(dt) < 1e8; }
+
 // Splits a date-time into whole days and milliseconds of the day, rounding to the millisecond.
 void Split(TDateTime dt, int64_t& days, int64_t& msec) {
   double whole = std::trunc(dt);
@@ -84,7 +87,7 @@ TDateTime EncodeTime(WORD hour, WORD min, WORD sec, WORD msec) {
 
 void DecodeDate(TDateTime date, WORD& year, WORD& month, WORD& day) {
   int64_t days, msec;
-  if (!std::isfinite(date)) throw EConvertError("Invalid argument to date decode");
+  if (!InRange(date)) throw EConvertError("Invalid argument to date decode");
   Split(date, days, msec);
   int64_t y;
   unsigned m, d;
@@ -97,7 +100,7 @@ void DecodeDate(TDateTime date, WORD& year, WORD& month, WORD& day) {
 
 void DecodeTime(TDateTime time, WORD& hour, WORD& min, WORD& sec, WORD& msec) {
   int64_t days, ms;
-  if (!std::isfinite(time)) throw EConvertError("Invalid argument to time decode");
+  if (!InRange(time)) throw EConvertError("Invalid argument to time decode");
   Split(time, days, ms);
   hour = static_cast<WORD>(ms / 3600000);
   min = static_cast<WORD>(ms / 60000 % 60);
@@ -106,6 +109,7 @@ void DecodeTime(TDateTime time, WORD& hour, WORD& min, WORD& sec, WORD& msec) {
 }
 
 int DayOfWeek(TDateTime date) {
+  if (!InRange(date)) throw EConvertError("Invalid argument to date decode");
   int64_t days, msec;
   Split(date, days, msec);
   // 1899-12-30 was a Saturday.
@@ -148,7 +152,6 @@ TDateTime FileDateToDateTime(int32_t fileDate) {
 
 int32_t DateTimeToFileDate(TDateTime dateTime) {
   WORD year, month, day, hour, min, sec, msec;
-  if (!std::isfinite(dateTime)) return 0;
   try {
     DecodeDate(dateTime, year, month, day);
   } catch (const EConvertError&) {

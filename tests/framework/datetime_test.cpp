@@ -87,6 +87,10 @@ TEST_F(DateTime, MsDosStamps) {
   EXPECT_EQ(DateTimeToFileDate(EncodeDate(1979, 12, 31)), 0);
   EXPECT_EQ(DateTimeToFileDate(EncodeDate(2108, 1, 1)), 0);
   EXPECT_EQ(DateTimeToFileDate(NAN), 0);
+  EXPECT_EQ(DateTimeToFileDate(1e300), 0);
+  WORD y, m, d;
+  EXPECT_THROW(DecodeDate(-1e300, y, m, d), EConvertError);
+  EXPECT_THROW(DecodeTime(INFINITY, y, m, d, d), EConvertError);
   // Impossible stamps: month 0, day 0, February 30th, 30 two-second units (60 s), hour 24.
   for (int32_t bad : {0, 0x00200000, 0x005E0000, 0x0021001E, 0x0021C000})
     EXPECT_THROW(FileDateToDateTime(bad), EConvertError) << std::hex << bad;
