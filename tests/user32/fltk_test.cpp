@@ -87,6 +87,11 @@ TEST(FltkDriver, RealWindowsUnderXvfb) {
     setenv("DISPLAY", x.display().c_str(), 1);
     unsetenv("LQR_UI");
     setenv("WINEPREFIX", (dir.path() + "/prefix").c_str(), 1);
+    // Under the leak checker: fontconfig's caches are never freed, by design.
+    const char* lsan = std::getenv("LSAN_OPTIONS");
+    std::string options = std::string(lsan ? lsan : "") + (lsan && *lsan ? ":" : "") + "suppressions=" +
+                          LQR_SOURCE_DIR + "/tests/user32/lsan.supp";
+    setenv("LSAN_OPTIONS", options.c_str(), 1);
     if (!freopen(out.c_str(), "w", stdout)) _exit(126);
     execl(kProbe.c_str(), kProbe.c_str(), nullptr);
     _exit(127);
