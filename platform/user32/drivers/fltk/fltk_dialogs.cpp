@@ -88,7 +88,7 @@ void run_modal(Fl_Widget* window) {
 }
 
 int message_box(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
-  std::string body = label_text(text);
+  std::string body = label_text(text, true);
   std::string title = ansi_to_utf8(caption);
   fl_font(FL_HELVETICA, 14);
   int tw = 0, th = 0;

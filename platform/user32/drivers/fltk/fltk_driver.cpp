@@ -16,12 +16,12 @@
 namespace winapi::user32 {
 namespace fltk {
 
-std::string label_text(const std::string& ansi) {
+std::string label_text(const std::string& ansi, bool literal_ampersands) {
   std::string utf8 = ansi_to_utf8(ansi);
   std::string out;
   for (char c : utf8) {
     out += c;
-    if (c == '@') out += '@';
+    if (c == '@' || (c == '&' && literal_ampersands)) out += c;
   }
   return out;
 }

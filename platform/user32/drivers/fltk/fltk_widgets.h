@@ -9,7 +9,8 @@
 namespace winapi::user32::fltk {
 
 // Program text (ANSI code page) -> a widget label in UTF-8, with FLTK's '@' symbols escaped.
-std::string label_text(const std::string& ansi);
+// Controls keep '&' as the mnemonic marker (as Windows controls do); message texts show it as is.
+std::string label_text(const std::string& ansi, bool literal_ampersands = false);
 
 // Modal dialogs (fltk_dialogs.cpp).
 int message_box(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
