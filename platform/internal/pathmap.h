@@ -42,8 +42,7 @@ struct ResolvedPath {
 };
 
 enum PathFlags : unsigned {
-  kPathWildcardsInName = 1,  // '*' and '?' are allowed in the last component (patterns)
-  kPathNoCharCheck = 2,      // no invalid-character check at all (GetFullPathNameA)
+  kPathNoCharCheck = 1,  // no invalid-character check (GetFullPathNameA takes any name)
 };
 
 bool full_windows_path_w(std::u16string_view path, std::u16string& out, DWORD& error, unsigned flags = 0);

@@ -29,16 +29,16 @@ bool is_sep(char16_t c) { return c == u'\\' || c == u'/'; }
 bool is_letter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
 char16_t upper_ascii(char16_t c) { return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 32) : c; }
 
-bool invalid_char(char16_t c, bool allow_wildcards) {
+bool invalid_char(char16_t c) {
   if (c < 0x20) return true;
   switch (c) {
     case u'<':
     case u'>':
     case u'"':
     case u'|':
-    case u':': return true;
+    case u':':
     case u'*':
-    case u'?': return !allow_wildcards;
+    case u'?': return true;
     default: return false;
   }
 }
@@ -215,9 +215,8 @@ bool full_windows_path_w(std::u16string_view input, std::u16string& out, DWORD& 
           name.pop_back();
         }
         if (check && !(flags & kPathNoCharCheck)) {
-          bool wild = (flags & kPathWildcardsInName) && last;
           for (char16_t c : name)
-            if (invalid_char(c, wild)) {
+            if (invalid_char(c)) {
               error = ERROR_INVALID_NAME;
               return false;
             }
