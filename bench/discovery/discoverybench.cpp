@@ -2,10 +2,12 @@
 // discovery-bench floor UNIXDIR...     readdir + lstat + getxattr per entry: the floor
 // discovery-bench discover             the updater's discovery, searching window shown, through
 //                                      the display driver of LQR_UI (prefix from WINEPREFIX)
-// Each walk prints "<entries> entries <seconds> s".
+// Each walk prints "<what> <wall seconds> s <cpu seconds> cpu"; on a shared machine the
+// process's CPU time (user + system) is the steadier of the two.
 #include <dirent.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
+#include <time.h>
 
 #include <chrono>
 #include <cstdio>
@@ -24,6 +26,12 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
+
+double CpuSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
 
 int Make(const std::string& root, long files) {
   long per_leaf = files / 1000;
@@ -62,9 +70,10 @@ long Walk(const std::string& dir) {
 
 int Floor(int argc, char** argv) {
   auto start = Clock::now();
+  double cpu = CpuSeconds();
   long entries = 0;
   for (int i = 2; i < argc; ++i) entries += Walk(argv[i]);
-  std::printf("%ld entries %.4f s\n", entries, Seconds(start));
+  std::printf("%ld %.4f s %.4f cpu\n", entries, Seconds(start), CpuSeconds() - cpu);
   return 0;
 }
 
@@ -75,10 +84,12 @@ int Discover() {
   Form2->Show();
   Form2->Repaint();
   auto start = Clock::now();
+  double cpu = CpuSeconds();
   Form1->FindInstallation();
   double seconds = Seconds(start);
+  cpu = CpuSeconds() - cpu;
   Form2->Hide();
-  std::printf("%s %.4f s\n", Form1->FFoundPath.c_str(), seconds);
+  std::printf("%s %.4f s %.4f cpu\n", Form1->FFoundPath.c_str(), seconds, cpu);
   return 0;
 }
 

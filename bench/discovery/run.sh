@@ -2,7 +2,8 @@
 # Discovery of the updater over a tree of 100,000 entries without the product (below
 # c:\Program Files, so candidate 7 walks it once), headless and with the FLTK driver under Xvfb,
 # beside `find` and a plain walk doing readdir + lstat + getxattr per entry (the floor), in the
-# same run. Each walker runs ROUNDS times, interleaved; the median is reported.
+# same run. Each walker runs ROUNDS times, interleaved; medians of wall time and of CPU time
+# (user + system, steadier on a shared machine) are reported.
 #   bench/discovery/run.sh [BUILD-DIR] [ROUNDS]   (default: build, 5)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
@@ -32,34 +33,42 @@ if command -v Xvfb >/dev/null; then
 fi
 trap '[ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true' EXIT
 
-now() { date +%s.%N; }
-seconds() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.4f", b - a }'; }
-declare -A times
-add() { times[$1]="${times[$1]:-} $2"; }
+declare -A wall cpu
+add() { wall[$1]="${wall[$1]:-} $2"; cpu[$1]="${cpu[$1]:-} $3"; }
+# "... <wall> s <cpu> cpu" -> "<wall> <cpu>"
+times_of() { tail -n 1 | awk '{print $(NF-3), $(NF-1)}'; }
 
 for ((r = 1; r <= rounds; r++)); do
-  a=$(now); find "$pf" "$pf86" >/dev/null; b=$(now); add find "$(seconds "$a" "$b")"
-  add floor "$("$bin/discovery-bench" floor "$pf" "$pf86" | awk '{print $3}')"
-  add headless "$(LQR_UI=headless "$bin/discovery-bench" discover | tail -n 1 | awk '{print $(NF-1)}')"
+  read -r w c < <( { /usr/bin/time -f '%e %U %S' find "$pf" "$pf86" >/dev/null; } 2>&1 | awk '{print $1, $2 + $3}')
+  add find "$w" "$c"
+  read -r w c < <("$bin/discovery-bench" floor "$pf" "$pf86" | times_of); add floor "$w" "$c"
+  read -r w c < <(LQR_UI=headless "$bin/discovery-bench" discover | times_of); add headless "$w" "$c"
   if [ -n "$display" ]; then
-    add fltk "$(DISPLAY=$display LQR_UI=fltk "$bin/discovery-bench" discover | tail -n 1 | awk '{print $(NF-1)}')"
+    read -r w c < <(DISPLAY=$display LQR_UI=fltk "$bin/discovery-bench" discover | times_of); add fltk "$w" "$c"
   fi
 done
 
 median() { tr ' ' '\n' | grep -v '^$' | sort -g | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}'; }
-floor=$(echo "${times[floor]}" | median)
-headless=$(echo "${times[headless]}" | median)
-printf '%-10s %10s %14s %10s   %s\n' walker "median s" "entries/s" ratio "all runs (s)"
-for w in find floor headless fltk; do
-  [ -z "${times[$w]:-}" ] && continue
-  m=$(echo "${times[$w]}" | median)
-  case $w in
-    headless) ref=$floor; label="x floor" ;;
-    fltk) ref=$headless; label="x headless" ;;
-    *) ref=$floor; label="x floor" ;;
-  esac
-  awk -v w="$w" -v m="$m" -v n="$entries" -v ref="$ref" -v label="$label" -v all="${times[$w]}" \
-    'BEGIN { printf "%-10s %10.4f %14.0f %6.2f %s  %s\n", w, m, n / m, m / ref, label, all }'
-done
+report() {  # report NAME-OF-ARRAY
+  local -n t=$1
+  local floor headless m ref label
+  floor=$(echo "${t[floor]}" | median)
+  headless=$(echo "${t[headless]}" | median)
+  printf '%-10s %10s %14s %16s   %s\n' walker "median s" "entries/s" ratio "all runs (s)"
+  for w in find floor headless fltk; do
+    [ -z "${t[$w]:-}" ] && continue
+    m=$(echo "${t[$w]}" | median)
+    case $w in
+      fltk) ref=$headless; label="x headless" ;;
+      *) ref=$floor; label="x floor" ;;
+    esac
+    awk -v w="$w" -v m="$m" -v n="$entries" -v ref="$ref" -v label="$label" -v all="${t[$w]}" \
+      'BEGIN { printf "%-10s %10.4f %14.0f %6.2f %-10s  %s\n", w, m, (m > 0 ? n / m : 0), (ref > 0 ? m / ref : 0), label, all }'
+  done
+}
+echo "== wall time"
+report wall
+echo "== CPU time (user + system)"
+report cpu
 [ -z "$display" ] && echo "fltk: skipped (no Xvfb)"
 exit 0
