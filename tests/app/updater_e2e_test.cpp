@@ -166,3 +166,26 @@ TEST(UpdaterEndToEnd, MissingYz1LibraryEndsBeforeAnyWindow) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DemoInstallation, MadeTwiceAndListed) {
+  apptest::TempPrefix prefix;
+  for (int run = 0; run < 2; ++run) {
+    apptest::Result r = prefix.Run("lqr-prefix", {"demo"}, {}, prefix.root());
+    ASSERT_EQ(r.exit_code, 0) << "run " << run << ": " << r.err;
+    std::string printed = apptest::Join(r.lines);
+    for (const char* name : {"LQRay.exe", "LQR2DCM.exe", "English.ini", "Japanese.ini", "Device.ini", "Section.ini",
+                             "Language.ini", "System.ini", "LQRay.ini", "Lumo-Q-Ray Ver3.0.lnk"})
+      EXPECT_NE(printed.find(std::string("\\") + name + "\n"), std::string::npos) << "run " << run << ": " << name;
+    // Folders are listed only when they were made.
+    EXPECT_EQ(printed.find("folder c:\\Patchkit\n") != std::string::npos, run == 0) << printed;
+  }
+  EXPECT_TRUE(std::filesystem::is_directory(prefix.drive_c() / "Patchkit"));
+  EXPECT_TRUE(std::filesystem::is_empty(prefix.drive_c() / "Patchkit"));
+  // No temporary file is left beside the renewed ones.
+  for (const auto& e : std::filesystem::recursive_directory_iterator(prefix.drive_c()))
+    EXPECT_EQ(e.path().string().find(".lqr-new"), std::string::npos) << e.path();
+}
+
+}  // namespace
