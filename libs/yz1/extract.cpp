@@ -1,7 +1,9 @@
 #include "extract.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
+#include <set>
 
 #include "codes.h"
 #include "crc.h"
@@ -59,28 +61,60 @@ bool is_plain_folder(DWORD attrs) {
   return attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY) && !(attrs & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
-// Creates base\parts[0]\...\parts[count-1], never passing through a link or a file.
-void make_folders(const std::string& base, const std::vector<std::string>& parts, size_t count) {
-  std::string path = base;
-  for (size_t i = 0; i < count; ++i) {
-    path = join_path(path, parts[i]);
-    DWORD attrs = GetFileAttributesA(path.c_str());
-    if (attrs == INVALID_FILE_ATTRIBUTES) {
-      if (!CreateDirectoryA(path.c_str(), nullptr) && !is_plain_folder(GetFileAttributesA(path.c_str())))
-        throw Error(YZ1_ERROR_MAKEDIRECTORY, "cannot create folder " + path);
-    } else if (!is_plain_folder(attrs)) {
-      throw Error(YZ1_ERROR_MAKEDIRECTORY, "not a plain folder: " + path);
+// Folders already checked or made in this run, so each is looked at once. In a folder this run
+// created, only names this run wrote can exist, which spares a lookup per extracted file.
+class Folders {
+ public:
+  // Creates base\parts[0]\...\parts[count-1], never passing through a link or a file.
+  void make(const std::string& base, const std::vector<std::string>& parts, size_t count) {
+    std::string path = base;
+    for (size_t i = 0; i < count; ++i) {
+      std::string parent = path;
+      path = join_path(path, parts[i]);
+      if (known_.count(path)) continue;
+      DWORD attrs = attributes(parent, path);
+      if (attrs == INVALID_FILE_ATTRIBUTES) {
+        if (CreateDirectoryA(path.c_str(), nullptr)) {
+          fresh_.insert(path);
+        } else if (!is_plain_folder(GetFileAttributesA(path.c_str()))) {
+          throw Error(YZ1_ERROR_MAKEDIRECTORY, "cannot create folder " + path);
+        }
+      } else if (!is_plain_folder(attrs)) {
+        throw Error(YZ1_ERROR_MAKEDIRECTORY, "not a plain folder: " + path);
+      }
+      known_.insert(path);
+      written_.insert(key(path));
     }
   }
-}
 
-void make_base(const std::string& base) {
-  if (base.empty() || is_plain_folder(GetFileAttributesA(base.c_str()))) return;
-  std::string parent = parent_of(base);
-  if (!parent.empty() && parent != base) make_base(parent);
-  if (!CreateDirectoryA(base.c_str(), nullptr) && !is_plain_folder(GetFileAttributesA(base.c_str())))
-    throw Error(YZ1_ERROR_MAKEDIRECTORY, "cannot create folder " + base);
-}
+  void make_base(const std::string& base) {
+    if (base.empty() || is_plain_folder(GetFileAttributesA(base.c_str()))) {
+      known_.insert(base);
+      return;
+    }
+    std::string parent = parent_of(base);
+    if (!parent.empty() && parent != base) make_base(parent);
+    if (CreateDirectoryA(base.c_str(), nullptr))
+      fresh_.insert(base);
+    else if (!is_plain_folder(GetFileAttributesA(base.c_str())))
+      throw Error(YZ1_ERROR_MAKEDIRECTORY, "cannot create folder " + base);
+    known_.insert(base);
+  }
+
+  DWORD attributes(const std::string& dir, const std::string& path) const {
+    if (fresh_.count(dir) && !written_.count(key(path))) return INVALID_FILE_ATTRIBUTES;
+    return GetFileAttributesA(path.c_str());
+  }
+  void wrote(const std::string& path) { written_.insert(key(path)); }
+
+ private:
+  // ASCII case folded: a false match only costs a real lookup.
+  static std::string key(std::string s) {
+    for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+  }
+  std::set<std::string> known_, fresh_, written_;
+};
 
 std::string strip_trailing_backslash(std::string s) {
   while (s.size() > 1 && s.back() == '\\' && !(s.size() == 3 && s[1] == ':')) s.pop_back();
@@ -124,13 +158,13 @@ std::vector<Planned> plan(const ArchiveReader& reader, const Command& cmd, Outpu
 // Writes one file entry through a temporary file; returns false when the receiver of the
 // progress messages asked to stop.
 bool extract_file(ArchiveReader& reader, const Planned& p, const std::string& base, bool overwrite,
-                  Progress& progress, Output& out, int& result) {
+                  Folders& folders, Progress& progress, Output& out, int& result) {
   const EntryInfo& e = *p.entry;
-  make_folders(base, p.parts, p.parts.size() - 1);
+  folders.make(base, p.parts, p.parts.size() - 1);
   std::string dir = base;
   for (size_t i = 0; i + 1 < p.parts.size(); ++i) dir = join_path(dir, p.parts[i]);
   std::string final_path = join_path(dir, p.parts.back());
-  DWORD existing = GetFileAttributesA(final_path.c_str());
+  DWORD existing = folders.attributes(dir, final_path);
   if (existing != INVALID_FILE_ATTRIBUTES) {
     if ((existing & FILE_ATTRIBUTE_DIRECTORY) && !(existing & FILE_ATTRIBUTE_REPARSE_POINT))
       throw Error(YZ1_ERROR_CANNOT_WRITE, "a folder is in the way: " + final_path);
@@ -174,9 +208,11 @@ bool extract_file(ArchiveReader& reader, const Planned& p, const std::string& ba
   if (!MoveFileExA(tmp.path().c_str(), final_path.c_str(), MOVEFILE_REPLACE_EXISTING))
     throw Error(YZ1_ERROR_CANNOT_WRITE, "cannot write " + final_path);
   tmp.committed();
+  folders.wrote(final_path);
   DWORD keep = e.attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                                FILE_ATTRIBUTE_ARCHIVE);
-  if (keep) SetFileAttributesA(final_path.c_str(), keep);
+  // A new file already reads as archive; only other bits need storing.
+  if (keep & ~DWORD(FILE_ATTRIBUTE_ARCHIVE)) SetFileAttributesA(final_path.c_str(), keep);
   out.line("extracted " + final_path);
   return !progress.send(YZ1_STATE_INPROCESS, e.size);
 }
@@ -189,7 +225,8 @@ int run_extract(const Command& cmd, Output& out) {
   unlock_archive(reader, cmd.password);
   std::vector<Planned> planned = plan(reader, cmd, out);
   std::string base = strip_trailing_backslash(cmd.base_dir);
-  make_base(base);
+  Folders folders;
+  folders.make_base(base);
   Progress progress;
   if (progress.send(YZ1_STATE_OPEN, 0)) return YZ1_ERROR_USER_CANCEL;
   int result = YZ1_OK;
@@ -197,10 +234,10 @@ int run_extract(const Command& cmd, Output& out) {
   Output& lines = cmd.quiet ? quiet : out;
   for (const Planned& p : planned) {
     if (p.entry->type == kTypeDirectory) {
-      make_folders(base, p.parts, p.parts.size());
+      folders.make(base, p.parts, p.parts.size());
       continue;
     }
-    if (!extract_file(reader, p, base, cmd.overwrite, progress, lines, result)) {
+    if (!extract_file(reader, p, base, cmd.overwrite, folders, progress, lines, result)) {
       out.line("stopped by the owner window");
       return YZ1_ERROR_USER_CANCEL;
     }
