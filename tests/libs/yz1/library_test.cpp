@@ -403,3 +403,25 @@ TEST_F(Yz1Test, ExtractionMemoryStaysBoundedForALargeFile) {
   EXPECT_LT(kib, 256u * 1024u);
 #endif
 }
+
+TEST_F(Yz1Test, NamesEqualIgnoringCaseLandOnOneFile) {
+  yz1::MemorySink sink;
+  {
+    yz1::ArchiveWriter w(sink, yz1::WriterOptions{});
+    for (const char* n : {"sub/dup.txt", "SUB/DUP.TXT"}) {
+      yz1::EntryInfo e;
+      e.name = n;
+      w.begin_entry(e);
+      w.write(n, 4);
+      w.end_entry();
+    }
+    w.finish();
+  }
+  write_file(root_ / "dup.yz1", std::string(sink.bytes.begin(), sink.bytes.end()));
+  fs::path out = root_ / "fresh";  // made by the extraction itself
+  EXPECT_EQ(run("x \"" + win(root_ / "dup.yz1") + "\" \"" + win(out) + "\\\""), YZ1_ERROR_ALREADY_EXIST);
+  EXPECT_EQ(tree(out), (std::map<std::string, std::string>{{"sub/", ""}, {"sub/dup.txt", "sub/"}}));
+  EXPECT_EQ(run("x -y \"" + win(root_ / "dup.yz1") + "\" \"" + win(out) + "\\\""), 0);
+  EXPECT_EQ(tree(out).size(), 2u);
+  EXPECT_EQ(tree(out).begin()->first, "sub/");
+}
