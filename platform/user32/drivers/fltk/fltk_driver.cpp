@@ -30,6 +30,8 @@ namespace {
 
 void apply_font(Window& w);
 
+constexpr int kLabelInset = 3;
+
 HWND hwnd_of(Fl_Widget* w) { return static_cast<HWND>(w->user_data()); }
 
 // The close box (and FLTK's Escape key, which Windows forms do not have) of a form.
@@ -75,7 +77,9 @@ void place(Window& w) {
   } else {
     int x, y;
     position_in_window(w, x, y);
-    widget->resize(x, y, w.w, w.h);
+    // FLTK insets left-aligned labels by 3 pixels; Windows draws static text at the edge.
+    int inset = w.kind == WinKind::Static ? kLabelInset : 0;
+    widget->resize(x - inset, y, w.w + 2 * inset, w.h);
   }
   widget->redraw();
 }
@@ -151,7 +155,8 @@ void create_window(Window& w) {
       case WinKind::Static: {
         auto* box = new Fl_Box(0, 0, 1, 1);
         box->box(FL_NO_BOX);
-        box->align(FL_ALIGN_INSIDE | FL_ALIGN_LEFT | FL_ALIGN_TOP | FL_ALIGN_WRAP);
+        // One line from the top-left corner, as a label without word wrap draws it.
+        box->align(FL_ALIGN_INSIDE | FL_ALIGN_LEFT | FL_ALIGN_TOP);
         widget = box;
         break;
       }
