@@ -1,6 +1,7 @@
 // The hive files on disk: loaded when they change, written back through a temporary file and a
 // rename so that a crash leaves the old or the new hive, never a torn one.
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -146,32 +147,62 @@ DWORD save(Cached& c) {
   return ERROR_SUCCESS;
 }
 
+// Other processes' writers wait on an advisory lock of the prefix folder; readers need none, as a
+// hive file is only ever replaced whole.
+class WriterLock {
+ public:
+  explicit WriterLock(const std::string& path) {
+    if (depth++ > 0) return;  // already held by this thread
+    size_t slash = path.rfind('/');
+    fd_ = open(slash == std::string::npos ? "." : path.substr(0, slash ? slash : 1).c_str(),
+               O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd_ >= 0)
+      while (flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+      }
+  }
+  ~WriterLock() {
+    --depth;
+    if (fd_ >= 0) close(fd_);  // releases the lock
+  }
+  WriterLock(const WriterLock&) = delete;
+  WriterLock& operator=(const WriterLock&) = delete;
+
+ private:
+  static thread_local int depth;
+  int fd_ = -1;
+};
+thread_local int WriterLock::depth = 0;
+
 }  // namespace
 
 std::string hive_path(Hive hive) { return prefix_dir() + (hive == Hive::machine ? "/system.reg" : "/user.reg"); }
 
-DWORD with_hive(Hive hive, const std::function<DWORD(Document&, bool& changed)>& fn) {
+DWORD with_hive(Hive hive, bool may_write, const std::function<DWORD(Document&, bool& changed)>& fn) {
   // The prefix first: creating it writes registry values, and its lock comes before ours.
   std::string path = hive_path(hive);
   std::lock_guard<std::recursive_mutex> guard(registry_lock);
+  std::optional<WriterLock> writer;
+  if (may_write) writer.emplace(path);
   Cached& c = cache[hive == Hive::machine ? 0 : 1];
   DWORD status = load(c, hive, path);
   if (status != ERROR_SUCCESS) return status;
   bool changed = false;
   status = fn(c.doc, changed);
-  if (changed) {
+  if (changed && may_write) {
     DWORD saved = save(c);
     if (saved != ERROR_SUCCESS) {
       c.loaded = false;  // memory is ahead of the file: reload on next use
       return saved;
     }
+  } else if (changed) {
+    c.loaded = false;  // a reader must not change the hive: forget what it did
   }
   return status;
 }
 
 std::optional<std::u16string> read_string(Hive hive, std::u16string_view key, std::u16string_view name) {
   std::optional<std::u16string> result;
-  with_hive(hive, [&](Document& doc, bool&) -> DWORD {
+  with_hive(hive, false, [&](Document& doc, bool&) -> DWORD {
     Key* k = find_key(doc.root, split_path(key));
     Value* v = k ? k->find_value(name) : nullptr;
     if (!v || (v->type != 1 && v->type != 2)) return ERROR_FILE_NOT_FOUND;
@@ -189,7 +220,7 @@ std::optional<std::u16string> read_string(Hive hive, std::u16string_view key, st
 
 DWORD write_strings(Hive hive, std::u16string_view key,
                     const std::vector<std::pair<std::u16string, std::u16string>>& values, bool only_if_missing) {
-  return with_hive(hive, [&](Document& doc, bool& changed) -> DWORD {
+  return with_hive(hive, true, [&](Document& doc, bool& changed) -> DWORD {
     Key* k = &doc.root;
     for (const auto& part : split_path(key)) {
       if (!k->find_subkey(part)) changed = true;

@@ -132,7 +132,7 @@ LONG parse_subkey(LPCSTR subkey, std::vector<std::u16string>& parts) {
 // Runs fn on the key a handle names; ERROR_KEY_DELETED when it vanished.
 LONG on_key(const OpenKey& k, bool write, const std::function<LONG(Key&, bool&)>& fn) {
   if (!k.exists) return write ? ERROR_ACCESS_DENIED : ERROR_FILE_NOT_FOUND;
-  return static_cast<LONG>(winapi::reg::with_hive(k.hive, [&](Document& doc, bool& changed) -> DWORD {
+  return static_cast<LONG>(winapi::reg::with_hive(k.hive, write, [&](Document& doc, bool& changed) -> DWORD {
     Key* key = winapi::reg::find_key(doc.root, k.path);
     if (!key) return k.predefined ? ERROR_FILE_NOT_FOUND : ERROR_KEY_DELETED;
     return static_cast<DWORD>(fn(*key, changed));
@@ -148,7 +148,7 @@ LONG open_or_create(HKEY hkey, LPCSTR subkey, REGSAM sam, PHKEY result, bool cre
   if (status != ERROR_SUCCESS) return status;
   if (!base.exists) return create ? ERROR_ACCESS_DENIED : ERROR_FILE_NOT_FOUND;
   bool created = false;
-  status = static_cast<LONG>(winapi::reg::with_hive(base.hive, [&](Document& doc, bool& changed) -> DWORD {
+  status = static_cast<LONG>(winapi::reg::with_hive(base.hive, create, [&](Document& doc, bool& changed) -> DWORD {
     Key* key = winapi::reg::find_key(doc.root, base.path);
     if (!key && !(create && base.predefined)) return base.predefined ? ERROR_FILE_NOT_FOUND : ERROR_KEY_DELETED;
     if (!key) {  // HKEY_CLASSES_ROOT before anything registered a class

@@ -56,9 +56,10 @@ std::string hive_path(Hive hive);
 
 // Runs fn on the hive under the registry lock, loading the file when it changed on disk.
 // fn returns a Windows error code and sets changed when it modified the document; the hive is
-// then written back atomically. A file that cannot be parsed gives ERROR_BADDB and is never
-// written.
-DWORD with_hive(Hive hive, const std::function<DWORD(Document&, bool& changed)>& fn);
+// then written back atomically. may_write also locks out writers in other processes from load to
+// write-back, so that no change is lost. A file that cannot be parsed gives ERROR_BADDB and is
+// never written.
+DWORD with_hive(Hive hive, bool may_write, const std::function<DWORD(Document&, bool& changed)>& fn);
 
 // Key path below a hive root, components separated by '\'.
 std::vector<std::u16string> split_path(std::u16string_view path);

@@ -172,6 +172,20 @@ TEST_F(LqrPrefix, PathsListingsAttributesAndIni) {
   EXPECT_EQ("[\x90\xdd\x92\xe8]\r\n\x96\xbc\x91\x4f=\x92\x6c\r\n", read_file(prefix_ / "drive_c/t/s.ini"));
 }
 
+TEST_F(LqrPrefix, ConcurrentWritersLoseNothing) {
+  ASSERT_EQ(0, run({"init"}).code);
+  std::string command;
+  for (int i = 0; i < 12; ++i)
+    command += "WINEPREFIX=" + quote(prefix_.string()) + " " + quote(LQR_BUILD_DIR "/bin/lqr-prefix") +
+               " reg add 'HKCU\\Software\\P' /v v" + std::to_string(i) + " /d x & ";
+  command += "wait";
+  std::system(command.c_str());
+  Result r = run({"reg", "query", "HKCU\\Software\\P"});
+  ASSERT_EQ(0, r.code) << r.err;
+  for (int i = 0; i < 12; ++i)
+    EXPECT_NE(std::string::npos, r.out.find("    v" + std::to_string(i) + "    REG_SZ    x\n")) << r.out;
+}
+
 TEST_F(LqrPrefix, MissingPrefixIsCreatedOnFirstUse) {
   Result r = run({"reg", "query", "HKLM\\System\\CurrentControlSet\\Control\\Nls\\CodePage", "/v", "ACP"});
   EXPECT_EQ(0, r.code) << r.err;
