@@ -76,6 +76,7 @@ std::string WaitForWindow(const std::string& display, const std::string& title) 
 TEST(FltkDriver, RealWindowsUnderXvfb) {
   if (!OnPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
   ASSERT_TRUE(OnPath("xdotool")) << "xdotool is needed with Xvfb";
+  ASSERT_TRUE(OnPath("import")) << "ImageMagick's import is needed with Xvfb";
   Xvfb x;
   ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
   probe::TempDir dir;
@@ -109,10 +110,8 @@ TEST(FltkDriver, RealWindowsUnderXvfb) {
   std::filesystem::create_directories(artifacts);
   std::filesystem::path shot = artifacts / "fltk_probe_main.png";
   std::filesystem::remove(shot);
-  if (OnPath("import")) {
-    Capture(x.display(), "import -window root " + probe::ShellQuote(shot.string()));
-    EXPECT_TRUE(std::filesystem::exists(shot) && std::filesystem::file_size(shot) > 0) << shot;
-  }
+  Capture(x.display(), "import -window root " + probe::ShellQuote(shot.string()));
+  EXPECT_TRUE(std::filesystem::exists(shot) && std::filesystem::file_size(shot) > 0) << shot;
 
   // Button1 (Message) at 348,32 opens a modal box; Return confirms it.
   Capture(x.display(), "xdotool mousemove --window " + main_window + " 385 44 click 1");

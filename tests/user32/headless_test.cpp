@@ -21,6 +21,7 @@ struct Row {
   const char* script;
   std::vector<std::string> after_start;
   const char* stderr_has;  // nullptr: standard error stays empty
+  bool refuse_close = false;
 };
 
 TEST(HeadlessDriver, ScriptsAndPrintedLines) {
@@ -55,14 +56,19 @@ TEST(HeadlessDriver, ScriptsAndPrintedLines) {
        {"close Form1"},
        "click Button6"},
       {"an unknown action is reported and skipped", " bogus thing ; click Button5;", {"close Form1"}, "bogus thing"},
+      {"a main form that refuses to close does not make the program wait forever",
+       "close Form1;click Button5",
+       {"idle", "close Form1"},
+       "still waits",
+       true},
   };
   for (size_t i = 0; i < std::size(rows); ++i) {
     const Row& row = rows[i];
     probe::TempDir dir;
-    probe::Result r = probe::Run(kProbe,
-                                 {{"LQR_UI", "headless"}, {"LQR_UI_SCRIPT", row.script},
-                                  {"WINEPREFIX", dir.path() + "/prefix"}},
-                                 dir.path());
+    std::map<std::string, std::string> env = {
+        {"LQR_UI", "headless"}, {"LQR_UI_SCRIPT", row.script}, {"WINEPREFIX", dir.path() + "/prefix"}};
+    if (row.refuse_close) env["LQR_PROBE_REFUSE_CLOSE"] = "1";
+    probe::Result r = probe::Run(kProbe, env, dir.path());
     std::vector<std::string> expected = kStart;
     expected.insert(expected.end(), row.after_start.begin(), row.after_start.end());
     EXPECT_EQ(probe::Join(r.lines), probe::Join(expected)) << "row " << i << ": " << row.what;

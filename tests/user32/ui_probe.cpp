@@ -78,6 +78,10 @@ class TProbeMain : public TForm {
     Buttons[5]->SetEnabled(false);
     Buttons[5]->OnClick = [](TObject*) { Application->MessageBox("must not happen", "Message", MB_OK); };
     OnShow = [this](TObject*) { FormShow(); };
+    // LQR_PROBE_REFUSE_CLOSE: a main form that never lets itself be closed.
+    char refuse[4];
+    if (GetEnvironmentVariableA("LQR_PROBE_REFUSE_CLOSE", refuse, sizeof refuse))
+      OnClose = [](TObject*, TCloseAction& action) { action = caNone; };
   }
 
   // Like the updater's start: the second form is on screen while the first one works and pumps.
