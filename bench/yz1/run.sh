@@ -35,12 +35,13 @@ echo "corpus: $(find "$corpus" -type f | wc -l) files, $(du -sb "$corpus" | cut 
 
 cd "$work"
 rm -rf out && mkdir out
-"$run" "c -i -c3 \"$(win "$work/c3.yz1")\" \"$(win "$corpus")\\\"" >/dev/null
-"$run" "c -i -c19 \"$(win "$work/c19.yz1")\" \"$(win "$corpus")\\\"" >/dev/null
-"$run" "c -i -c3 -pbench-password \"$(win "$work/c3p.yz1")\" \"$(win "$corpus")\\\"" >/dev/null
-tar -C "$corpus" -cf - . | zstd -q -3 -o t3.tar.zst -f
-tar -C "$corpus" -cf - . | zstd -q -19 -o t19.tar.zst -f
-tar -C "$corpus" -cf - . | xz -6 > t.tar.xz
+# Archives are kept between runs (the -19 and xz ones take minutes); delete $work to rebuild.
+[ -f c3.yz1 ] || "$run" "c -i -c3 \"$(win "$work/c3.yz1")\" \"$(win "$corpus")\\\"" >/dev/null
+[ -f c19.yz1 ] || "$run" "c -i -c19 \"$(win "$work/c19.yz1")\" \"$(win "$corpus")\\\"" >/dev/null
+[ -f c3p.yz1 ] || "$run" "c -i -c3 -pbench-password \"$(win "$work/c3p.yz1")\" \"$(win "$corpus")\\\"" >/dev/null
+[ -f t3.tar.zst ] || tar -C "$corpus" -cf - . | zstd -q -3 -o t3.tar.zst -f
+[ -f t19.tar.zst ] || tar -C "$corpus" -cf - . | zstd -q -19 -o t19.tar.zst -f
+[ -f t.tar.xz ] || tar -C "$corpus" -cf - . | xz -6 > t.tar.xz
 
 # The protected archive extracts to the same tree before anything is timed.
 rm -rf out && mkdir out
