@@ -1,6 +1,7 @@
 #include "streams.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include <windows.h>
@@ -135,7 +136,7 @@ int32_t TMemoryStream::Write(const void* buffer, int32_t count) {
 
 int64_t TMemoryStream::Seek(int64_t offset, TSeekOrigin origin) {
   int64_t base = origin == soCurrent ? FPosition : (origin == soEnd ? static_cast<int64_t>(FData.size()) : 0);
-  if (base + offset < 0) return -1;
+  if (offset > 0 ? offset > INT32_MAX - base : base + offset < 0) return -1;  // memory holds at most 2 GB
   FPosition = base + offset;  // beyond the end is allowed; a write there fills the gap with zeros
   return FPosition;
 }
