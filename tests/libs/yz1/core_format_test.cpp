@@ -4,6 +4,8 @@
 #include <cstring>
 #include <random>
 
+#include <zlib.h>
+
 #include "bytes.h"
 #include "codes.h"
 #include "crc.h"
@@ -292,4 +294,20 @@ TEST(Yz1Names, Wildcards) {
       {"LQRPack\\*", "LQRPack/x/y", true}, {"b.txt", "a/b.txt", false},
   };
   for (const Row& r : rows) EXPECT_EQ(wildcard_match(r.pattern, r.name), r.match) << r.pattern << " ~ " << r.name;
+}
+
+TEST(Yz1Crc, MatchesTheReferenceAtEveryLengthAndAlignment) {
+  EXPECT_EQ(crc32_update(0, "123456789", 9), 0xCBF43926u);
+  std::vector<uint8_t> data = pseudo_text(5000, 11);
+  for (size_t i = 0; i < data.size(); ++i) data[i] = uint8_t(data[i] * 31 + i);
+  for (size_t off = 0; off < 17; ++off)
+    for (size_t len : {0, 1, 15, 16, 63, 64, 65, 127, 128, 129, 200, 1000, 4096, 4983}) {
+      if (off + len > data.size()) continue;
+      uint32_t ref = uint32_t(::crc32(0, data.data() + off, uInt(len)));
+      EXPECT_EQ(crc32_update(0, data.data() + off, len), ref) << "offset " << off << " length " << len;
+      // Continuing from a running value works like one call.
+      uint32_t split = crc32_update(crc32_update(0, data.data() + off, len / 3), data.data() + off + len / 3,
+                                    len - len / 3);
+      EXPECT_EQ(split, ref) << "offset " << off << " length " << len << " in two calls";
+    }
 }
