@@ -87,7 +87,7 @@ bool make_dirs(const std::string& path, DWORD& error) {
 bool make_link(const std::string& link, const char* target, DWORD& error) {
   struct stat st;
   if (lstat(link.c_str(), &st) == 0) return true;  // an existing drive mapping is the user's choice
-  if (symlink(target, link.c_str()) == 0) return true;
+  if (symlink(target, link.c_str()) == 0 || errno == EEXIST) return true;  // EEXIST: another process won
   error = error_from_errno(errno);
   return false;
 }
