@@ -243,8 +243,11 @@ bool parse(std::string_view text, Document& doc, size_t& bad_line) {
     } else {
       return false;
     }
+    while (pos < line.size() && (line[pos] == u' ' || line[pos] == u'\t')) ++pos;
     if (pos >= line.size() || line[pos] != u'=') return false;
-    std::u16string data = line.substr(pos + 1);
+    ++pos;
+    while (pos < line.size() && (line[pos] == u' ' || line[pos] == u'\t')) ++pos;
+    std::u16string data = line.substr(pos);
     // Long binary data continues on following lines after a trailing backslash.
     if (starts_with(data, u"hex")) {
       while (!data.empty() && data.back() == u'\\') {
