@@ -240,10 +240,12 @@ TEST_F(Yz1Driver, ListsEntriesWithTimesAndSizes) {
   TIndivisualInfo info{};
   for (int code = driver_->FindFirst(h, info, ""); code == 0; code = driver_->FindNext(h, info)) {
     names.push_back(info.FileName);
+    const int64_t size = info.OriginalSize64;
     if (names.back() == "sub\\b.txt") {
-      EXPECT_EQ(5000, info.OriginalSize64);
+      EXPECT_EQ(5000, size);
     }
-    EXPECT_TRUE(info.WriteTime.dwLowDateTime != 0 || info.WriteTime.dwHighDateTime != 0);
+    const DWORD low = info.WriteTime.dwLowDateTime, high = info.WriteTime.dwHighDateTime;
+    EXPECT_TRUE(low != 0 || high != 0);
   }
   EXPECT_EQ(0, driver_->FindClose(h));
   EXPECT_EQ((std::vector<std::string>{"a.txt", "sub", "sub\\b.txt"}), names);

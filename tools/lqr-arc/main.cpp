@@ -78,7 +78,7 @@ void ShowProgress(int state, const TExtractingInfoEx* info) {
   std::fflush(stderr);
 }
 
-std::string FormatWriteTime(const FILETIME& utc) {
+std::string FormatWriteTime(FILETIME utc) {
   FILETIME local;
   SYSTEMTIME st;
   if ((utc.dwLowDateTime == 0 && utc.dwHighDateTime == 0) || !FileTimeToLocalFileTime(&utc, &local) ||
@@ -102,8 +102,11 @@ void List(TArchiveFile& arc, const Request& r) {
     TIndivisualInfo info{};
     code = arc.FindFirst(pattern, info);
     while (code == 0) {
-      std::printf("%12lld %s %s\n", static_cast<long long>(info.OriginalSize64),
-                  FormatWriteTime(info.WriteTime).c_str(), ToUtf8(FieldText(info.FileName)).c_str());
+      // The record is packed: copy its fields out rather than refer to them.
+      FILETIME written;
+      std::memcpy(&written, &info.WriteTime, sizeof written);
+      long long size = info.OriginalSize64;
+      std::printf("%12lld %s %s\n", size, FormatWriteTime(written).c_str(), ToUtf8(FieldText(info.FileName)).c_str());
       code = arc.FindNext(info);
     }
     if (code != -1) break;
