@@ -11,9 +11,11 @@
 #include <cerrno>
 #include <map>
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
 #include "codepage.h"
+#include "dirnames.h"
 #include "prefix.h"
 #include "winerror.h"
 
@@ -54,26 +56,6 @@ std::string join(const std::string& dir, const std::string& name) {
   return dir + "/" + name;
 }
 
-// The real name of an entry of dir equal to name ignoring case, or empty.
-std::string find_ignoring_case(const std::string& dir, const std::string& name) {
-  DIR* d = opendir(dir.c_str());
-  if (!d) return {};
-  std::string found;
-  while (dirent* e = readdir(d)) {
-    if (names_equal_ignoring_case(e->d_name, name)) {
-      found = e->d_name;
-      break;
-    }
-  }
-  closedir(d);
-  return found;
-}
-
-bool is_directory(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 // Canonical form of an absolute Unix path: symbolic links of its existing part resolved,
 // "." and ".." of the rest applied by name.
 std::string canonical_unix(std::string_view path) {
@@ -102,6 +84,52 @@ std::string canonical_unix(std::string_view path) {
   std::string out = "/";
   for (const auto& p : parts) out = join(out, p);
   return out;
+}
+
+// Windows folders already mapped, so a path below one of them needs no walk from the drive root.
+// An entry holds while its Unix path still names a folder and, where a component was matched
+// ignoring case, no entry with the name as given has appeared since (it would win): that is
+// one stat, and one lstat per such component, instead of one lstat per component.
+struct KnownFolder {
+  std::string root;                 // the drive root it was mapped under
+  std::string unix;                 // the folder's Unix path
+  std::vector<std::string> absent;  // exact names that must still not exist
+};
+
+constexpr size_t kMaxKnownFolders = 1024;
+std::mutex folder_lock;
+std::unordered_map<std::u16string, KnownFolder> known_folders;
+
+bool known_folder(const std::string& root, std::u16string_view windows, std::string& unix,
+                  std::vector<std::string>& absent, struct stat& st) {
+  KnownFolder entry;
+  std::u16string key(windows);
+  {
+    std::lock_guard<std::mutex> lock(folder_lock);
+    auto it = known_folders.find(key);
+    if (it == known_folders.end()) return false;
+    entry = it->second;
+  }
+  bool valid = entry.root == root && stat(entry.unix.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  for (size_t i = 0; valid && i < entry.absent.size(); ++i) {
+    struct stat ignored;
+    valid = lstat(entry.absent[i].c_str(), &ignored) != 0 && errno == ENOENT;
+  }
+  if (!valid) {
+    std::lock_guard<std::mutex> lock(folder_lock);
+    known_folders.erase(key);
+    return false;
+  }
+  unix = std::move(entry.unix);
+  absent = std::move(entry.absent);
+  return true;
+}
+
+void remember_folder(const std::string& root, std::u16string_view windows, const std::string& unix,
+                     const std::vector<std::string>& absent) {
+  std::lock_guard<std::mutex> lock(folder_lock);
+  if (known_folders.size() >= kMaxKnownFolders) known_folders.clear();
+  known_folders.insert_or_assign(std::u16string(windows), KnownFolder{root, unix, absent});
 }
 
 }  // namespace
@@ -259,46 +287,72 @@ bool resolve_path_w(std::u16string_view path, ResolvedPath& out, DWORD& error, u
     error = ERROR_PATH_NOT_FOUND;
     return false;
   }
-  std::u16string_view rest = std::u16string_view(out.windows).substr(3);
-  while (!rest.empty() && rest.back() == u'\\') rest.remove_suffix(1);
+  size_t end = out.windows.size();
+  while (end > 3 && out.windows[end - 1] == u'\\') --end;
+  std::u16string_view full = std::u16string_view(out.windows).substr(0, end);
+  std::vector<size_t> ends;  // where each component ends
+  for (size_t i = 3; i < end; ++i)
+    if (full[i] == u'\\') ends.push_back(i);
+  if (end > 3) ends.push_back(end);
+  out.is_root = ends.empty();
 
-  std::string current = root;
+  // Start below the longest folder already known, else at the drive root.
+  std::string current;
+  std::vector<std::string> absent;
+  struct stat dir_st;  // the folder holding the next component, when it is one
+  size_t done = ends.size();
+  for (; done > 0; --done)
+    if (known_folder(root, full.substr(0, ends[done - 1]), current, absent, dir_st)) break;
+  bool parent_is_dir = true;
+  if (done == 0) {
+    current = root;
+    parent_is_dir = stat(root.c_str(), &dir_st) == 0 && S_ISDIR(dir_st.st_mode);
+  }
+  if (done == ends.size() && done > 0) out.name = current.substr(current.rfind('/') + 1);
+
   bool present = true;  // every component so far exists
-  bool parent_is_dir = is_directory(root);
-  out.is_root = rest.empty();
-  size_t i = 0;
-  while (i < rest.size()) {
-    size_t j = rest.find(u'\\', i);
-    if (j == std::u16string_view::npos) j = rest.size();
-    bool last = j == rest.size();
-    std::string name = utf16_to_utf8(rest.substr(i, j - i));
+  for (size_t idx = done; idx < ends.size(); ++idx) {
+    size_t begin = idx == 0 ? 3 : ends[idx - 1] + 1;
+    bool last = idx + 1 == ends.size();
+    std::string name = utf16_to_utf8(full.substr(begin, ends[idx] - begin));
     if (present) {
       std::string candidate = join(current, name);
       struct stat st;
       bool found = lstat(candidate.c_str(), &st) == 0;
       if (!found && errno == ENOENT && parent_is_dir) {
-        std::string real = find_ignoring_case(current, name);
+        std::string real = find_name_ignoring_case(current, dir_st, name);
         if (!real.empty()) {
+          std::string exact = std::move(candidate);
           name = real;
           candidate = join(current, name);
           found = lstat(candidate.c_str(), &st) == 0;
+          if (found && exact != candidate) absent.push_back(std::move(exact));
         }
       }
       present = found;
       if (last) out.parent_exists = parent_is_dir;
-      if (present && !last)
-        parent_is_dir = S_ISDIR(st.st_mode) || (S_ISLNK(st.st_mode) && is_directory(candidate));
+      if (present && !last) {
+        if (S_ISDIR(st.st_mode))
+          dir_st = st;
+        else if (!(S_ISLNK(st.st_mode) && stat(candidate.c_str(), &dir_st) == 0))
+          dir_st.st_mode = 0;
+        parent_is_dir = S_ISDIR(dir_st.st_mode);
+        if (parent_is_dir) remember_folder(root, full.substr(0, ends[idx]), candidate, absent);
+      } else if (present && S_ISDIR(st.st_mode)) {
+        remember_folder(root, full.substr(0, ends[idx]), candidate, absent);
+      }
       current = std::move(candidate);
     } else {
       if (last) out.parent_exists = false;
       current = join(current, name);
     }
     if (last) out.name = name;
-    i = j + 1;
   }
   if (out.is_root) {
     out.parent_exists = true;
     present = parent_is_dir;
+  } else if (done == ends.size()) {
+    out.parent_exists = true;
   }
   out.exists = present;
   out.unix = std::move(current);
