@@ -191,8 +191,10 @@ HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShar
     if (attributes & FILE_ATTRIBUTE_READONLY) fchmod(fd, opened.st_mode & ~static_cast<mode_t>(0222));
     // New and overwritten files always carry the archive bit; file systems without extended
     // attributes keep only what the mode bits can say.
+    // A file this call created has no stored bits yet: plain archive needs nothing written.
     DWORD ignored = 0;
-    store_attributes(resolved.unix, false, attributes | FILE_ATTRIBUTE_ARCHIVE, ignored);
+    if (existed || ((attributes | FILE_ATTRIBUTE_ARCHIVE) & kStoredAttributeMask) != FILE_ATTRIBUTE_ARCHIVE)
+      store_attributes(resolved.unix, false, attributes | FILE_ATTRIBUTE_ARCHIVE, ignored);
   }
   file->delete_on_close = (dwFlagsAndAttributes & FILE_FLAG_DELETE_ON_CLOSE) != 0;
   HANDLE handle = insert_handle(std::move(file));

@@ -2,12 +2,15 @@
 // folder queries.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
+#include "dirnames.h"
 #include "pathmap.h"
 #include "scratch_prefix.h"
 #include "windows.h"
@@ -255,6 +258,152 @@ TEST_F(Paths, EnvironmentAndMessages) {
   SetLastError(kJunk);
   EXPECT_EQ(0u, FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, ERROR_ACCESS_DENIED, 0, buffer, 5, nullptr));
   EXPECT_EQ(static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER), GetLastError());
+}
+
+// Mapping remembers folders and their names between calls; changes made behind its back (here
+// through std::filesystem, as another process would) must show at once, however quickly they
+// follow each other.
+class RememberedPaths : public Paths {
+ protected:
+  static winapi::ResolvedPath resolve(const std::string& path) {
+    winapi::ResolvedPath out;
+    DWORD error = 0;
+    EXPECT_TRUE(winapi::resolve_path(path, out, error)) << path;
+    return out;
+  }
+  static void touch(const fs::path& p) { std::ofstream(p) << "x"; }
+};
+
+TEST_F(RememberedPaths, ChangesByOthersShowAtOnce) {
+  const fs::path data = drive_c_ / "Data";
+  struct Step {
+    const char* create;  // made behind the mapping's back (nullptr: none)
+    const char* remove;
+    const char* lookup;
+    const char* unix_name;  // expected name on disk
+    bool exists;
+  };
+  const Step steps[] = {
+      {nullptr, nullptr, "C:\\Data\\new.txt", "new.txt", false},  // reads and remembers the folder
+      {"NEW.TXT", nullptr, "C:\\Data\\new.txt", "NEW.TXT", true},
+      {nullptr, "NEW.TXT", "C:\\Data\\new.txt", "new.txt", false},
+      {"New.Txt", nullptr, "C:\\Data\\NEW.txt", "New.Txt", true},
+      {"new.txt", nullptr, "C:\\Data\\new.txt", "new.txt", true},  // the exact name wins
+      {nullptr, "new.txt", "C:\\Data\\new.txt", "New.Txt", true},
+      {nullptr, "New.Txt", "C:\\Data\\NEW.TXT", "NEW.TXT", false},
+      {"\xef\xbd\x81.txt", nullptr, "C:\\Data\\\x82\x60.TXT", "\xef\xbd\x81.txt", true},  // fullwidth a, asked as A
+  };
+  for (const Step& step : steps) {
+    if (step.create) touch(data / step.create);
+    if (step.remove) fs::remove(data / step.remove);
+    winapi::ResolvedPath r = resolve(step.lookup);
+    EXPECT_EQ((data / step.unix_name).string(), r.unix) << step.lookup;
+    EXPECT_EQ(step.exists, r.exists) << step.lookup;
+    EXPECT_TRUE(r.parent_exists) << step.lookup;
+  }
+}
+
+TEST_F(RememberedPaths, RememberedFoldersFollowTheDisk) {
+  const std::string c = drive_c_.string();
+  EXPECT_EQ(c + "/Data/readme.txt", resolve("C:\\DATA\\readme.txt").unix);
+  EXPECT_EQ(c + "/Program Files/LQRay/LQRay.exe", resolve("c:\\program files\\lqray\\lqray.exe").unix);
+
+  fs::create_directory(drive_c_ / "DATA");  // now the exact name
+  touch(drive_c_ / "DATA" / "other.txt");
+  winapi::ResolvedPath r = resolve("C:\\DATA\\readme.txt");
+  EXPECT_EQ(c + "/DATA/readme.txt", r.unix);
+  EXPECT_FALSE(r.exists);
+  EXPECT_TRUE(r.parent_exists);
+
+  fs::rename(drive_c_ / "Program Files", drive_c_ / "Moved");
+  r = resolve("c:\\program files\\lqray\\lqray.exe");
+  EXPECT_FALSE(r.exists);
+  EXPECT_FALSE(r.parent_exists);
+  SetLastError(kJunk);
+  EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA("C:\\Program Files\\LQRay\\LQRay.exe"));
+  EXPECT_EQ(static_cast<DWORD>(ERROR_PATH_NOT_FOUND), GetLastError());
+
+  // A folder replaced by a file of the same name.
+  fs::create_directories(drive_c_ / "Moved" / "LQRay");
+  EXPECT_TRUE(resolve("C:\\Moved\\LQRay\\x").parent_exists);
+  fs::remove_all(drive_c_ / "Moved" / "LQRay");
+  touch(drive_c_ / "Moved" / "LQRay");
+  r = resolve("C:\\Moved\\LQRay\\x");
+  EXPECT_FALSE(r.exists);
+  EXPECT_FALSE(r.parent_exists);
+  r = resolve("C:\\Moved\\lqray");
+  EXPECT_TRUE(r.exists);
+  EXPECT_EQ(c + "/Moved/LQRay", r.unix);
+}
+
+TEST_F(RememberedPaths, ManyFilesThroughTheApi) {
+  // As an extractor does: a temporary name, then a rename to the final one.
+  ASSERT_TRUE(CreateDirectoryA("C:\\Out", nullptr));
+  for (int i = 0; i < 300; ++i) {
+    std::string name = "C:\\Out\\File" + std::to_string(i) + ".dat";
+    HANDLE h = CreateFileA("C:\\Out\\~tmp", GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, h) << i;
+    CloseHandle(h);
+    ASSERT_TRUE(MoveFileExA("C:\\Out\\~tmp", name.c_str(), MOVEFILE_REPLACE_EXISTING)) << name;
+  }
+  EXPECT_EQ(300, std::distance(fs::directory_iterator(drive_c_ / "Out"), fs::directory_iterator()));
+  // Each name is found in another case, and creating one anew in another case fails.
+  for (int i = 0; i < 300; i += 37) {
+    std::string upper = "C:\\OUT\\FILE" + std::to_string(i) + ".DAT";
+    EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(upper.c_str())) << upper;
+    SetLastError(kJunk);
+    EXPECT_EQ(INVALID_HANDLE_VALUE, CreateFileA(upper.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr));
+    EXPECT_EQ(static_cast<DWORD>(ERROR_FILE_EXISTS), GetLastError()) << upper;
+  }
+  ASSERT_TRUE(DeleteFileA("c:\\out\\file0.dat"));
+  EXPECT_FALSE(fs::exists(drive_c_ / "Out" / "File0.dat"));
+  EXPECT_EQ((drive_c_ / "Out" / "file0.dat").string(), resolve("c:\\out\\file0.dat").unix);
+}
+
+TEST_F(RememberedPaths, ManyFoldersAtOnce) {
+  // More folders than are remembered: those forgotten are read again, none goes stale.
+  constexpr int kFolders = 80;
+  for (int i = 0; i < kFolders; ++i) {
+    fs::create_directories(drive_c_ / "Many" / std::to_string(i));
+    EXPECT_FALSE(resolve("C:\\Many\\" + std::to_string(i) + "\\name").exists);
+  }
+  for (int i = 0; i < kFolders; ++i) touch(drive_c_ / "Many" / std::to_string(i) / "NAME");
+  for (int i = 0; i < kFolders; ++i) EXPECT_TRUE(resolve("C:\\Many\\" + std::to_string(i) + "\\name").exists) << i;
+}
+
+TEST_F(RememberedPaths, MoreChangesThanTheEventQueueHolds) {
+  long limit = 0;
+  std::ifstream("/proc/sys/fs/inotify/max_queued_events") >> limit;
+  if (limit <= 0 || limit > 100000) GTEST_SKIP() << "event queue limit " << limit;
+  const fs::path data = drive_c_ / "Data";
+  EXPECT_FALSE(resolve("C:\\Data\\late.txt").exists);
+  for (long i = 0; i < limit / 2 + 10; ++i) {
+    touch(data / "churn");
+    fs::remove(data / "churn");
+  }
+  touch(data / "LATE.TXT");  // its event is lost with the overflow
+  EXPECT_TRUE(resolve("C:\\Data\\late.txt").exists);
+}
+
+TEST_F(RememberedPaths, ForkedChildLeavesTheParentsViewAlone) {
+  const fs::path data = drive_c_ / "Data";
+  EXPECT_FALSE(resolve("C:\\Data\\forked.txt").exists);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // The child looks names up in the same folder after making one behind the mapping's back.
+    std::ofstream(data / "FORKED.TXT") << "x";
+    winapi::ResolvedPath out;
+    DWORD error = 0;
+    bool ok = winapi::resolve_path("C:\\Data\\forked.txt", out, error) && out.exists;
+    _exit(ok ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(child, waitpid(child, &status, 0));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  winapi::ResolvedPath r = resolve("C:\\Data\\forked.txt");
+  EXPECT_TRUE(r.exists);
+  EXPECT_EQ((data / "FORKED.TXT").string(), r.unix);
 }
 
 }  // namespace
