@@ -132,9 +132,9 @@ TEST_F(ResponseFile, DriverUsesItOnlyWhenAskedAndNamed) {
     EXPECT_EQ(driver.AddFileSpec2(cmd, options, row.flag, {"a", "b"}), 2);
     EXPECT_EQ(cmd.Text(), row.expected);
   }
-  TCmdOpt spec;
-  driver.AddFileSpec1(spec, "arc.tarc", "C:\\Work");
-  EXPECT_EQ(spec.Text(), " \"arc.tarc\" \"C:\\Work\\\"");
+  TCmdOpt fileSpec;
+  driver.AddFileSpec1(fileSpec, "arc.tarc", "C:\\Work");
+  EXPECT_EQ(fileSpec.Text(), " \"arc.tarc\" \"C:\\Work\\\"");
 }
 
 }  // namespace

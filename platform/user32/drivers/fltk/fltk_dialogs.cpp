@@ -93,9 +93,9 @@ int message_box(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
   fl_font(FL_HELVETICA, 14);
   int tw = 0, th = 0;
   fl_measure(body.c_str(), tw, th);
-  auto specs = buttons_for(type);
+  auto button_defs = buttons_for(type);
   int bw = 88, bh = 26, gap = 8;
-  int buttons_width = static_cast<int>(specs.size()) * (bw + gap) - gap;
+  int buttons_width = static_cast<int>(button_defs.size()) * (bw + gap) - gap;
   int w = std::max({tw + 48, buttons_width + 24, 180});
   int h = th + 24 + bh + 28;
   Choice choice;
@@ -109,11 +109,11 @@ int message_box(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
   message->align(FL_ALIGN_INSIDE | FL_ALIGN_LEFT | FL_ALIGN_TOP);
   int x = w - buttons_width - 12;
   std::vector<Answer> answers;
-  answers.reserve(specs.size());
-  for (size_t i = 0; i < specs.size(); ++i) {
-    Fl_Button* b = i == 0 ? new Fl_Return_Button(x, h - bh - 12, bw, bh, specs[i].label)
-                          : new Fl_Button(x, h - bh - 12, bw, bh, specs[i].label);
-    answers.push_back({&choice, specs[i].id});
+  answers.reserve(button_defs.size());
+  for (size_t i = 0; i < button_defs.size(); ++i) {
+    Fl_Button* b = i == 0 ? new Fl_Return_Button(x, h - bh - 12, bw, bh, button_defs[i].label)
+                          : new Fl_Button(x, h - bh - 12, bw, bh, button_defs[i].label);
+    answers.push_back({&choice, button_defs[i].id});
     b->callback(choose, &answers.back());
     x += bw + gap;
   }
