@@ -5,6 +5,8 @@
 
 #include "windef.h"
 
+struct stat;
+
 namespace winapi {
 
 // Makes a Windows path absolute against the current directory and normalises it:
@@ -39,6 +41,7 @@ struct ResolvedPath {
   bool exists = false;         // the whole path names an existing entry
   bool parent_exists = false;  // the folder that would hold the last component exists
   bool is_root = false;        // a drive root such as "C:\"
+  bool has_entry_stat = false;  // the caller's entry_stat received lstat() of the whole path
 };
 
 enum PathFlags : unsigned {
@@ -46,8 +49,11 @@ enum PathFlags : unsigned {
 };
 
 bool full_windows_path_w(std::u16string_view path, std::u16string& out, DWORD& error, unsigned flags = 0);
-bool resolve_path(std::string_view ansi_path, ResolvedPath& out, DWORD& error, unsigned flags = 0);
-bool resolve_path_w(std::u16string_view path, ResolvedPath& out, DWORD& error, unsigned flags = 0);
+// With entry_stat, the lstat() that found the whole path is handed back, sparing the caller another.
+bool resolve_path(std::string_view ansi_path, ResolvedPath& out, DWORD& error, unsigned flags = 0,
+                  struct ::stat* entry_stat = nullptr);
+bool resolve_path_w(std::u16string_view path, ResolvedPath& out, DWORD& error, unsigned flags = 0,
+                    struct ::stat* entry_stat = nullptr);
 std::u16string unix_to_windows_w(std::string_view unix_path);
 std::u16string current_directory_w();
 void set_current_directory_w(std::u16string path);

@@ -10,6 +10,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <linux/magic.h>
 #include <pthread.h>
 #include <sys/inotify.h>
@@ -209,6 +210,8 @@ class FolderNames {
         at += static_cast<ssize_t>(sizeof(struct inotify_event) + event->len);
         apply(*event);
       }
+      // A read takes every queued event that fits: room left for one more means none was left.
+      if (static_cast<size_t>(n) + sizeof(struct inotify_event) + NAME_MAX + 1 <= sizeof(buffer)) break;
     }
   }
 

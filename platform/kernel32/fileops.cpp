@@ -31,8 +31,8 @@ DWORD missing_error(const ResolvedPath& path) {
 bool resolve_existing(LPCSTR name, ResolvedPath& path, struct stat& lst) {
   DWORD error = 0;
   if (!name) return fail(ERROR_PATH_NOT_FOUND);
-  if (!resolve_path(name, path, error)) return fail(error);
-  if (!path.exists || lstat(path.unix.c_str(), &lst) != 0) return fail(missing_error(path));
+  if (!resolve_path(name, path, error, 0, &lst)) return fail(error);
+  if (!path.exists || (!path.has_entry_stat && lstat(path.unix.c_str(), &lst) != 0)) return fail(missing_error(path));
   return true;
 }
 

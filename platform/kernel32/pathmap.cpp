@@ -100,28 +100,26 @@ constexpr size_t kMaxKnownFolders = 1024;
 std::mutex folder_lock;
 std::unordered_map<std::u16string, KnownFolder> known_folders;
 
-bool known_folder(const std::string& root, std::u16string_view windows, std::string& unix,
-                  std::vector<std::string>& absent, struct stat& st) {
-  KnownFolder entry;
-  std::u16string key(windows);
-  {
-    std::lock_guard<std::mutex> lock(folder_lock);
-    auto it = known_folders.find(key);
-    if (it == known_folders.end()) return false;
-    entry = it->second;
-  }
-  bool valid = entry.root == root && stat(entry.unix.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-  for (size_t i = 0; valid && i < entry.absent.size(); ++i) {
+bool find_known(std::u16string_view windows, KnownFolder& entry) {
+  std::lock_guard<std::mutex> lock(folder_lock);
+  auto it = known_folders.find(std::u16string(windows));
+  if (it == known_folders.end()) return false;
+  entry = it->second;
+  return true;
+}
+
+void forget_known(std::u16string_view windows) {
+  std::lock_guard<std::mutex> lock(folder_lock);
+  known_folders.erase(std::u16string(windows));
+}
+
+// Whether a known folder still maps as remembered; st receives the folder's stat.
+bool still_valid(const KnownFolder& entry, struct stat& st) {
+  if (stat(entry.unix.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+  for (const std::string& exact : entry.absent) {
     struct stat ignored;
-    valid = lstat(entry.absent[i].c_str(), &ignored) != 0 && errno == ENOENT;
+    if (lstat(exact.c_str(), &ignored) == 0 || errno != ENOENT) return false;
   }
-  if (!valid) {
-    std::lock_guard<std::mutex> lock(folder_lock);
-    known_folders.erase(key);
-    return false;
-  }
-  unix = std::move(entry.unix);
-  absent = std::move(entry.absent);
   return true;
 }
 
@@ -279,7 +277,8 @@ bool full_windows_path(std::string_view path, std::string& out, DWORD& error) {
   return true;
 }
 
-bool resolve_path_w(std::u16string_view path, ResolvedPath& out, DWORD& error, unsigned flags) {
+bool resolve_path_w(std::u16string_view path, ResolvedPath& out, DWORD& error, unsigned flags,
+                    struct ::stat* entry_stat) {
   out = ResolvedPath{};
   if (!full_windows_path_w(path, out.windows, error, flags)) return false;
   std::string root = drive_root(out.windows[0]);
@@ -296,71 +295,111 @@ bool resolve_path_w(std::u16string_view path, ResolvedPath& out, DWORD& error, u
   if (end > 3) ends.push_back(end);
   out.is_root = ends.empty();
 
-  // Start below the longest folder already known, else at the drive root.
+  // Start below the longest folder already known, else at the drive root. A known folder found
+  // stale is forgotten and the walk starts again.
   std::string current;
-  std::vector<std::string> absent;
-  struct stat dir_st;  // the folder holding the next component, when it is one
-  size_t done = ends.size();
-  for (; done > 0; --done)
-    if (known_folder(root, full.substr(0, ends[done - 1]), current, absent, dir_st)) break;
-  bool parent_is_dir = true;
-  if (done == 0) {
-    current = root;
-    parent_is_dir = stat(root.c_str(), &dir_st) == 0 && S_ISDIR(dir_st.st_mode);
-  }
-  if (done == ends.size() && done > 0) out.name = current.substr(current.rfind('/') + 1);
-
-  bool present = true;  // every component so far exists
-  for (size_t idx = done; idx < ends.size(); ++idx) {
-    size_t begin = idx == 0 ? 3 : ends[idx - 1] + 1;
-    bool last = idx + 1 == ends.size();
-    std::string name = utf16_to_utf8(full.substr(begin, ends[idx] - begin));
-    if (present) {
-      std::string candidate = join(current, name);
-      struct stat st;
-      bool found = lstat(candidate.c_str(), &st) == 0;
-      if (!found && errno == ENOENT && parent_is_dir) {
-        std::string real = find_name_ignoring_case(current, dir_st, name);
-        if (!real.empty()) {
-          std::string exact = std::move(candidate);
-          name = real;
-          candidate = join(current, name);
-          found = lstat(candidate.c_str(), &st) == 0;
-          if (found && exact != candidate) absent.push_back(std::move(exact));
-        }
-      }
-      present = found;
-      if (last) out.parent_exists = parent_is_dir;
-      if (present && !last) {
-        if (S_ISDIR(st.st_mode))
-          dir_st = st;
-        else if (!(S_ISLNK(st.st_mode) && stat(candidate.c_str(), &dir_st) == 0))
-          dir_st.st_mode = 0;
-        parent_is_dir = S_ISDIR(dir_st.st_mode);
-        if (parent_is_dir) remember_folder(root, full.substr(0, ends[idx]), candidate, absent);
-      } else if (present && S_ISDIR(st.st_mode)) {
-        remember_folder(root, full.substr(0, ends[idx]), candidate, absent);
-      }
-      current = std::move(candidate);
+  bool present;
+  for (;;) {
+    std::vector<std::string> absent;
+    struct stat dir_st;  // the folder holding the next component, when it is one
+    KnownFolder known;
+    size_t done = ends.size();
+    for (; done > 0; --done)
+      if (find_known(full.substr(0, ends[done - 1]), known) && known.root == root) break;
+    std::u16string_view known_key = full.substr(0, done ? ends[done - 1] : 0);
+    bool parent_is_dir = true;
+    bool unchecked = false;  // the known folder is yet to be checked
+    if (done == 0) {
+      current = root;
+      parent_is_dir = stat(root.c_str(), &dir_st) == 0 && S_ISDIR(dir_st.st_mode);
     } else {
-      if (last) out.parent_exists = false;
-      current = join(current, name);
+      current = known.unix;
+      absent = known.absent;
+      // An entry found by name inside it proves the folder's path as well as a stat would.
+      unchecked = absent.empty() && done < ends.size();
+      if (!unchecked && !still_valid(known, dir_st)) {
+        forget_known(known_key);
+        continue;
+      }
     }
-    if (last) out.name = name;
-  }
-  if (out.is_root) {
-    out.parent_exists = true;
-    present = parent_is_dir;
-  } else if (done == ends.size()) {
-    out.parent_exists = true;
+    out.name.clear();
+    out.parent_exists = false;
+    out.has_entry_stat = false;
+    if (done == ends.size() && done > 0) out.name = current.substr(current.rfind('/') + 1);
+
+    present = true;  // every component so far exists
+    bool stale = false;
+    for (size_t idx = done; idx < ends.size(); ++idx) {
+      size_t begin = idx == 0 ? 3 : ends[idx - 1] + 1;
+      bool last = idx + 1 == ends.size();
+      std::string name = utf16_to_utf8(full.substr(begin, ends[idx] - begin));
+      if (present) {
+        std::string candidate = join(current, name);
+        struct stat st;
+        bool found = lstat(candidate.c_str(), &st) == 0;
+        int lstat_error = errno;
+        if (unchecked) {
+          unchecked = false;
+          if (!found && !still_valid(known, dir_st)) {
+            stale = true;
+            break;
+          }
+        }
+        if (!found && lstat_error == ENOENT && parent_is_dir) {
+          std::string real = find_name_ignoring_case(current, dir_st, name);
+          if (!real.empty()) {
+            std::string exact = std::move(candidate);
+            name = real;
+            candidate = join(current, name);
+            found = lstat(candidate.c_str(), &st) == 0;
+            if (found && exact != candidate) absent.push_back(std::move(exact));
+          }
+        }
+        present = found;
+        if (last) {
+          out.parent_exists = parent_is_dir;
+          if (found && entry_stat) {
+            *entry_stat = st;
+            out.has_entry_stat = true;
+          }
+        }
+        if (present && !last) {
+          if (S_ISDIR(st.st_mode))
+            dir_st = st;
+          else if (!(S_ISLNK(st.st_mode) && stat(candidate.c_str(), &dir_st) == 0))
+            dir_st.st_mode = 0;
+          parent_is_dir = S_ISDIR(dir_st.st_mode);
+          if (parent_is_dir) remember_folder(root, full.substr(0, ends[idx]), candidate, absent);
+        } else if (present && S_ISDIR(st.st_mode)) {
+          remember_folder(root, full.substr(0, ends[idx]), candidate, absent);
+        }
+        current = std::move(candidate);
+      } else {
+        if (last) out.parent_exists = false;
+        current = join(current, name);
+      }
+      if (last) out.name = name;
+    }
+    if (stale) {
+      forget_known(known_key);
+      continue;
+    }
+    if (out.is_root) {
+      out.parent_exists = true;
+      present = parent_is_dir;
+    } else if (done == ends.size()) {
+      out.parent_exists = true;
+    }
+    break;
   }
   out.exists = present;
   out.unix = std::move(current);
   return true;
 }
 
-bool resolve_path(std::string_view ansi_path, ResolvedPath& out, DWORD& error, unsigned flags) {
-  return resolve_path_w(ansi_to_utf16(ansi_path), out, error, flags);
+bool resolve_path(std::string_view ansi_path, ResolvedPath& out, DWORD& error, unsigned flags,
+                  struct ::stat* entry_stat) {
+  return resolve_path_w(ansi_to_utf16(ansi_path), out, error, flags, entry_stat);
 }
 
 bool windows_to_unix(std::string_view path, std::string& out, DWORD& error) {
