@@ -14,6 +14,9 @@ std::u16string ansi_to_utf16(std::string_view ansi);
 std::string utf16_to_ansi(std::u16string_view wide);
 std::u16string utf8_to_utf16(std::string_view utf8);
 std::string utf16_to_utf8(std::u16string_view wide);
+// As utf8_to_utf16, but a byte that starts no valid sequence stands for itself (U+0080-U+00FF)
+// instead of becoming U+FFFD: text that is not quite UTF-8 keeps every character.
+std::u16string utf8_to_utf16_keeping_bytes(std::string_view utf8);
 
 // Case-insensitive equality of two UTF-8 names, compared in UTF-16 with simple upper-casing
 // (the way the file system compares names).

@@ -72,7 +72,7 @@ std::optional<std::u16string> read_string(Hive hive, std::u16string_view key, st
 DWORD write_strings(Hive hive, std::u16string_view key,
                     const std::vector<std::pair<std::u16string, std::u16string>>& values, bool only_if_missing);
 
-// UTF-8 <-> UTF-16 without the code page machinery (the code page itself lives in the registry).
+// Hive text <-> UTF-16. A byte that is not UTF-8 keeps its value (hives may be edited by hand).
 std::u16string from_utf8(std::string_view utf8);
 std::string to_utf8(std::u16string_view wide);
 

@@ -3,8 +3,13 @@
 #include "utf8.h"
 
 namespace winapi {
+namespace {
 
-bool utf8_decode(std::string_view in, std::u16string& out, bool strict) {
+// What becomes of a byte sequence that is not UTF-8.
+enum class Invalid { Fail, Replace, KeepByte };
+
+template <Invalid on_invalid>
+bool decode(std::string_view in, std::u16string& out) {
   out.clear();
   out.reserve(in.size());
   size_t i = 0;
@@ -37,12 +42,18 @@ bool utf8_decode(std::string_view in, std::u16string& out, bool strict) {
     }
     if (ok && (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))) ok = false;
     if (!ok) {
-      if (strict) return false;
-      out.push_back(0xFFFD);
-      // Skip the lead byte and any continuation bytes that belonged to it.
-      j = i + 1;
-      while (j < n && j < i + 1 + need && (static_cast<unsigned char>(in[j]) & 0xC0) == 0x80) ++j;
-      i = j;
+      if constexpr (on_invalid == Invalid::Fail) {
+        return false;
+      } else if constexpr (on_invalid == Invalid::Replace) {
+        out.push_back(0xFFFD);
+        // Skip the lead byte and any continuation bytes that belonged to it.
+        j = i + 1;
+        while (j < n && j < i + 1 + need && (static_cast<unsigned char>(in[j]) & 0xC0) == 0x80) ++j;
+        i = j;
+      } else {
+        out.push_back(c);
+        ++i;
+      }
       continue;
     }
     if (cp >= 0x10000) {
@@ -55,6 +66,12 @@ bool utf8_decode(std::string_view in, std::u16string& out, bool strict) {
     i = j;
   }
   return true;
+}
+
+}  // namespace
+
+bool utf8_decode(std::string_view in, std::u16string& out, bool strict) {
+  return strict ? decode<Invalid::Fail>(in, out) : decode<Invalid::Replace>(in, out);
 }
 
 bool utf8_encode(std::u16string_view in, std::string& out, bool strict) {
@@ -93,6 +110,12 @@ bool utf8_encode(std::u16string_view in, std::string& out, bool strict) {
 std::u16string utf8_to_utf16(std::string_view utf8) {
   std::u16string out;
   utf8_decode(utf8, out, false);
+  return out;
+}
+
+std::u16string utf8_to_utf16_keeping_bytes(std::string_view utf8) {
+  std::u16string out;
+  decode<Invalid::KeepByte>(utf8, out);
   return out;
 }
 

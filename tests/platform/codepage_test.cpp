@@ -85,6 +85,34 @@ TEST_F(CodePage, UnrepresentableAndInvalidInput) {
   EXPECT_EQ("a\xef\xbf\xbd" "b", to_bytes(CP_UTF8, std::u16string(lone, 3)));
 }
 
+// The one UTF-8 decoder, in its two lenient forms: invalid input becomes U+FFFD (conversions),
+// or each byte that starts no valid sequence stands for itself (registry hives edited by hand).
+TEST(Utf8Decoding, InvalidSequencesReplacedOrKept) {
+  struct Row {
+    const char* what;
+    std::string bytes;
+    std::u16string replaced;
+    std::u16string kept;
+  };
+  const Row rows[] = {
+      {"valid two, three and four bytes", "\xc3\xa9\xe6\x97\xa5\xf0\x9f\x98\x80", u"\u00e9\u65e5\U0001F600",
+       u"\u00e9\u65e5\U0001F600"},
+      {"stray byte", "caf\xe9", u"caf\ufffd", u"caf\u00e9"},
+      {"lone continuation byte", "a\x80z", u"a\ufffdz", u"a\u0080z"},
+      {"sequence cut at the end", "a\xe6\x97", u"a\ufffd", u"a\u00e6\u0097"},
+      {"sequence cut by ASCII", "\xe6\x97z", u"\ufffdz", u"\u00e6\u0097z"},
+      {"overlong encoding", "\xe0\x80\xaf", u"\ufffd", u"\u00e0\u0080\u00af"},
+      {"encoded surrogate", "\xed\xa0\x80", u"\ufffd", u"\u00ed\u00a0\u0080"},
+      {"beyond U+10FFFF", "\xf4\x90\x80\x80", u"\ufffd", u"\u00f4\u0090\u0080\u0080"},
+      {"never a lead byte", "\xc0\xff", u"\ufffd\ufffd", u"\u00c0\u00ff"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    EXPECT_EQ(row.replaced, winapi::utf8_to_utf16(row.bytes));
+    EXPECT_EQ(row.kept, winapi::utf8_to_utf16_keeping_bytes(row.bytes));
+  }
+}
+
 TEST_F(CodePage, BufferProtocolAndParameterErrors) {
   WCHAR wide[8];
   std::fill(std::begin(wide), std::end(wide), 0xCCCC);

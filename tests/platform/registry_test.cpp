@@ -225,6 +225,25 @@ TEST_F(Registry, DeletesAndAccessRights) {
   RegCloseKey(read_only);
 }
 
+// A hive edited by hand may hold raw UTF-8, or bytes of another encoding: each character keeps
+// its value, and the write-back escapes it as Wine does.
+TEST_F(Registry, RawBytesInAHandEditedHive) {
+  ScratchPrefix::write(user_reg_,
+                       "WINE REGISTRY Version 2\n[Software\\\\Raw] 0\n"
+                       "\"Utf8\"=\"\xe6\x97\xa5\"\n\"Stray\"=\"caf\xe9\"\n");
+  HKEY key = open(HKEY_CURRENT_USER, "Software\\Raw");
+  char text[16] = {};
+  DWORD size = sizeof text;
+  ASSERT_EQ(ERROR_SUCCESS, RegQueryValueExA(key, "Utf8", nullptr, nullptr, reinterpret_cast<BYTE*>(text), &size));
+  EXPECT_EQ(std::string("\x93\xfa", 3), std::string(text, size));  // U+65E5 in CP932
+  DWORD one = 1;
+  ASSERT_EQ(ERROR_SUCCESS, RegSetValueExA(key, "N", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), 4));
+  RegCloseKey(key);
+  std::string after = ScratchPrefix::read(user_reg_);
+  EXPECT_NE(std::string::npos, after.find("\n\"Utf8\"=\"\\x65e5\"\n")) << after;
+  EXPECT_NE(std::string::npos, after.find("\n\"Stray\"=\"caf\\xe9\"\n")) << after;
+}
+
 TEST_F(Registry, MalformedHiveIsReportedAndNeverRewritten) {
   static const char kNulBody[] = "WINE REGISTRY Version 2\n[Software\\\\A] 0\n\"N\"=\"a\0b\"\n";
   const std::string bodies[] = {
