@@ -14,23 +14,12 @@ std::vector<std::string>& atoms() {
   return *table;
 }
 
-bool same_ascii_ignoring_case(const std::string& a, const char* b) {
-  size_t i = 0;
-  for (; i < a.size() && b[i]; ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
-    if (x != y) return false;
-  }
-  return i == a.size() && b[i] == 0;
-}
-
 }  // namespace
 
 ATOM add_atom(const char* name) {
   auto& table = atoms();
   for (size_t i = 0; i < table.size(); ++i)
-    if (same_ascii_ignoring_case(table[i], name)) return static_cast<ATOM>(kFirstAtom + i);
+    if (same_name_ignoring_case(table[i], name)) return static_cast<ATOM>(kFirstAtom + i);
   if (table.size() >= 0x10000u - kFirstAtom) return 0;
   table.emplace_back(name);
   return static_cast<ATOM>(kFirstAtom + table.size() - 1);

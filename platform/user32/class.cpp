@@ -8,17 +8,6 @@
 namespace winapi::user32 {
 namespace {
 
-bool same_name(const std::string& a, const char* b) {
-  size_t i = 0;
-  for (; i < a.size() && b[i]; ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
-    if (x != y) return false;
-  }
-  return i == a.size() && b[i] == 0;
-}
-
 std::vector<WindowClass>& classes() {
   static auto* list = new std::vector<WindowClass>{
       {"STATIC", static_proc, WinKind::Static, 0, nullptr},
@@ -43,7 +32,7 @@ const WindowClass* find_class(LPCSTR name_or_atom) {
   // The program's classes come first so that it may register its own "Edit".
   auto& list = classes();
   for (auto it = list.rbegin(); it != list.rend(); ++it)
-    if (same_name(it->name, name)) return &*it;
+    if (same_name_ignoring_case(it->name, name)) return &*it;
   return nullptr;
 }
 
@@ -63,7 +52,7 @@ ATOM WINAPI RegisterClassA(const WNDCLASSA* lpWndClass) {
   }
   auto& list = classes();
   for (size_t i = 3; i < list.size(); ++i)
-    if (same_name(list[i].name, name)) {
+    if (same_name_ignoring_case(list[i].name, name)) {
       SetLastError(ERROR_CLASS_ALREADY_EXISTS);
       return 0;
     }
@@ -80,7 +69,7 @@ BOOL WINAPI UnregisterClassA(LPCSTR lpClassName, HINSTANCE /*hInstance*/) {
   const char* name = resolve_name(lpClassName);
   auto& list = classes();
   for (size_t i = 3; name && i < list.size(); ++i)
-    if (same_name(list[i].name, name)) {
+    if (same_name_ignoring_case(list[i].name, name)) {
       list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
       return TRUE;
     }

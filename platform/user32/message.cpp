@@ -75,11 +75,8 @@ size_t queued_message_count() { return queue().messages.size(); }
 using namespace winapi::user32;
 
 LRESULT WINAPI SendMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
-  Window* w = find_window(hWnd);
-  if (!w) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return 0;
-  }
+  Window* w = checked_window(hWnd);
+  if (!w) return 0;
   // Same thread: the window procedure runs now, and may itself send (re-entrancy is allowed).
   WNDPROC proc = w->proc;
   return proc(hWnd, Msg, wParam, lParam);
@@ -148,11 +145,8 @@ LRESULT WINAPI DispatchMessageA(const MSG* lpMsg) {
     return 0;
   }
   if (!lpMsg->hwnd) return 0;  // thread messages have no window procedure to go to
-  Window* w = find_window(lpMsg->hwnd);
-  if (!w) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return 0;
-  }
+  Window* w = checked_window(lpMsg->hwnd);
+  if (!w) return 0;
   WNDPROC proc = w->proc;
   return proc(lpMsg->hwnd, lpMsg->message, lpMsg->wParam, lpMsg->lParam);
 }

@@ -2,6 +2,7 @@
 // Only platform/user32 and its drivers include this.
 #pragma once
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "windows.h"
@@ -42,6 +43,8 @@ struct Window {
 
 // ---- window table (window.cpp)
 Window* find_window(HWND hwnd);  // nullptr for unknown or destroyed handles
+// As find_window, and an unknown handle sets ERROR_INVALID_WINDOW_HANDLE.
+Window* checked_window(HWND hwnd);
 std::vector<HWND> top_level_windows();  // creation order, message-only windows excluded
 HWND main_window();  // set by LqrSetMainWindow, else the first top-level window still alive
 // Visible and enabled, together with every ancestor: what a user can act on.
@@ -53,6 +56,18 @@ constexpr int kCaption = 23;
 // Client-area origin relative to the window's own outer rectangle, and client size.
 void client_offset(const Window& w, int& dx, int& dy);
 void client_size(const Window& w, int& cw, int& ch);
+
+// Class, atom and font face names: equal when they differ only in the case of ASCII letters.
+inline bool same_name_ignoring_case(std::string_view a, const char* b) {
+  size_t i = 0;
+  for (; i < a.size() && b[i]; ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
+    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
+    if (x != y) return false;
+  }
+  return i == a.size() && b[i] == 0;
+}
 
 // ---- classes and atoms (class.cpp, atom.cpp)
 struct WindowClass {

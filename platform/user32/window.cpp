@@ -46,6 +46,12 @@ Window* find_window(HWND hwnd) {
   return it == t.windows.end() ? nullptr : it->second.get();
 }
 
+Window* checked_window(HWND hwnd) {
+  Window* w = find_window(hwnd);
+  if (!w) SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+  return w;
+}
+
 std::vector<HWND> top_level_windows() { return table().top_level; }
 
 HWND main_window() {
@@ -151,11 +157,8 @@ HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindow
 }
 
 BOOL WINAPI DestroyWindow(HWND hWnd) {
-  Window* w = find_window(hWnd);
-  if (!w) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return FALSE;
-  }
+  Window* w = checked_window(hWnd);
+  if (!w) return FALSE;
   if (w->destroying) return TRUE;  // already on its way out (WM_DESTROY handler calling again)
   w->destroying = true;
   if (w->visible_flag() && !w->message_only) {
@@ -188,20 +191,14 @@ BOOL WINAPI DestroyWindow(HWND hWnd) {
 BOOL WINAPI IsWindow(HWND hWnd) { return find_window(hWnd) != nullptr; }
 
 HWND WINAPI GetParent(HWND hWnd) {
-  Window* w = find_window(hWnd);
-  if (!w) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return nullptr;
-  }
+  Window* w = checked_window(hWnd);
+  if (!w) return nullptr;
   return w->parent;
 }
 
 LONG_PTR WINAPI GetWindowLongPtrA(HWND hWnd, int nIndex) {
-  Window* w = find_window(hWnd);
-  if (!w) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return 0;
-  }
+  Window* w = checked_window(hWnd);
+  if (!w) return 0;
   switch (nIndex) {
     case GWLP_WNDPROC: return reinterpret_cast<LONG_PTR>(w->proc);
     case GWLP_USERDATA: return w->userdata;
@@ -214,11 +211,8 @@ LONG_PTR WINAPI GetWindowLongPtrA(HWND hWnd, int nIndex) {
 }
 
 LONG_PTR WINAPI SetWindowLongPtrA(HWND hWnd, int nIndex, LONG_PTR dwNewLong) {
-  Window* w = find_window(hWnd);
-  if (!w) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return 0;
-  }
+  Window* w = checked_window(hWnd);
+  if (!w) return 0;
   LONG_PTR old = 0;
   // A previous value of 0 is indistinguishable from failure unless the error is cleared.
   SetLastError(ERROR_SUCCESS);
@@ -249,11 +243,8 @@ LONG_PTR WINAPI SetWindowLongPtrA(HWND hWnd, int nIndex, LONG_PTR dwNewLong) {
 }
 
 BOOL WINAPI LqrSetWindowName(HWND hWnd, LPCSTR lpszName) {
-  Window* w = find_window(hWnd);
-  if (!w) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return FALSE;
-  }
+  Window* w = checked_window(hWnd);
+  if (!w) return FALSE;
   w->name = lpszName ? lpszName : "";
   return TRUE;
 }
@@ -268,11 +259,8 @@ BOOL WINAPI LqrSetMainWindow(HWND hWnd) {
 }
 
 BOOL WINAPI LqrSetWindowFont(HWND hWnd, LPCSTR lpszFace, int nHeight, int nCharset) {
-  Window* w = find_window(hWnd);
-  if (!w) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return FALSE;
-  }
+  Window* w = checked_window(hWnd);
+  if (!w) return FALSE;
   w->font_face = lpszFace ? lpszFace : "";
   w->font_height = nHeight < 0 ? -nHeight : nHeight;
   w->font_charset = nCharset;
@@ -281,11 +269,8 @@ BOOL WINAPI LqrSetWindowFont(HWND hWnd, LPCSTR lpszFace, int nHeight, int nChars
 }
 
 BOOL WINAPI LqrSetWindowColor(HWND hWnd, DWORD crColor) {
-  Window* w = find_window(hWnd);
-  if (!w) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return FALSE;
-  }
+  Window* w = checked_window(hWnd);
+  if (!w) return FALSE;
   w->color = crColor;
   if (!w->message_only) driver().set_color(*w);
   return TRUE;

@@ -7,9 +7,13 @@ using namespace winapi::user32;
 
 namespace {
 
-Window* checked(HWND hwnd) {
-  Window* w = find_window(hwnd);
-  if (!w) SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+// The window of a call that answers through a pointer: an unknown handle or a null pointer fails.
+Window* checked_with_out(HWND hwnd, const void* out) {
+  Window* w = checked_window(hwnd);
+  if (w && !out) {
+    SetLastError(ERROR_NOACCESS);
+    return nullptr;
+  }
   return w;
 }
 
@@ -28,7 +32,7 @@ void screen_origin(const Window& w, int& sx, int& sy) {
 }  // namespace
 
 BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow) {
-  Window* w = checked(hWnd);
+  Window* w = checked_window(hWnd);
   if (!w) return FALSE;
   bool was = w->visible_flag();
   bool show = nCmdShow != SW_HIDE;
@@ -44,7 +48,7 @@ BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow) {
 }
 
 BOOL WINAPI UpdateWindow(HWND hWnd) {
-  Window* w = checked(hWnd);
+  Window* w = checked_window(hWnd);
   if (!w) return FALSE;
   if (!w->message_only) driver().update_window(*w);
   return TRUE;
@@ -53,7 +57,7 @@ BOOL WINAPI UpdateWindow(HWND hWnd) {
 BOOL WINAPI IsWindowVisible(HWND hWnd) { return is_visible(hWnd) ? TRUE : FALSE; }
 
 BOOL WINAPI EnableWindow(HWND hWnd, BOOL bEnable) {
-  Window* w = checked(hWnd);
+  Window* w = checked_window(hWnd);
   if (!w) return FALSE;
   bool was_disabled = !w->enabled_flag();
   if (was_disabled == !bEnable) return was_disabled ? TRUE : FALSE;
@@ -67,42 +71,38 @@ BOOL WINAPI EnableWindow(HWND hWnd, BOOL bEnable) {
 }
 
 BOOL WINAPI IsWindowEnabled(HWND hWnd) {
-  Window* w = checked(hWnd);
+  Window* w = checked_window(hWnd);
   return w && w->enabled_flag() ? TRUE : FALSE;
 }
 
 BOOL WINAPI SetForegroundWindow(HWND hWnd) {
-  Window* w = checked(hWnd);
+  Window* w = checked_window(hWnd);
   if (!w) return FALSE;
   if (!w->message_only) driver().set_foreground(*w);
   return TRUE;
 }
 
 BOOL WINAPI SetWindowTextA(HWND hWnd, LPCSTR lpString) {
-  if (!checked(hWnd)) return FALSE;
+  if (!checked_window(hWnd)) return FALSE;
   return SendMessageA(hWnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(lpString ? lpString : "")) ? TRUE : FALSE;
 }
 
 int WINAPI GetWindowTextA(HWND hWnd, LPSTR lpString, int nMaxCount) {
   if (lpString && nMaxCount > 0) lpString[0] = 0;
-  if (!checked(hWnd)) return 0;
+  if (!checked_window(hWnd)) return 0;
   if (!lpString || nMaxCount <= 0) return 0;
   return static_cast<int>(
       SendMessageA(hWnd, WM_GETTEXT, static_cast<WPARAM>(nMaxCount), reinterpret_cast<LPARAM>(lpString)));
 }
 
 int WINAPI GetWindowTextLengthA(HWND hWnd) {
-  if (!checked(hWnd)) return 0;
+  if (!checked_window(hWnd)) return 0;
   return static_cast<int>(SendMessageA(hWnd, WM_GETTEXTLENGTH, 0, 0));
 }
 
 BOOL WINAPI GetWindowRect(HWND hWnd, LPRECT lpRect) {
-  Window* w = checked(hWnd);
+  Window* w = checked_with_out(hWnd, lpRect);
   if (!w) return FALSE;
-  if (!lpRect) {
-    SetLastError(ERROR_NOACCESS);
-    return FALSE;
-  }
   int sx, sy;
   screen_origin(*w, sx, sy);
   *lpRect = RECT{sx, sy, sx + w->w, sy + w->h};
@@ -110,12 +110,8 @@ BOOL WINAPI GetWindowRect(HWND hWnd, LPRECT lpRect) {
 }
 
 BOOL WINAPI GetClientRect(HWND hWnd, LPRECT lpRect) {
-  Window* w = checked(hWnd);
+  Window* w = checked_with_out(hWnd, lpRect);
   if (!w) return FALSE;
-  if (!lpRect) {
-    SetLastError(ERROR_NOACCESS);
-    return FALSE;
-  }
   int cw, ch;
   client_size(*w, cw, ch);
   *lpRect = RECT{0, 0, cw, ch};
@@ -123,12 +119,8 @@ BOOL WINAPI GetClientRect(HWND hWnd, LPRECT lpRect) {
 }
 
 BOOL WINAPI ClientToScreen(HWND hWnd, LPPOINT lpPoint) {
-  Window* w = checked(hWnd);
+  Window* w = checked_with_out(hWnd, lpPoint);
   if (!w) return FALSE;
-  if (!lpPoint) {
-    SetLastError(ERROR_NOACCESS);
-    return FALSE;
-  }
   int sx, sy, dx, dy;
   screen_origin(*w, sx, sy);
   client_offset(*w, dx, dy);
@@ -138,7 +130,7 @@ BOOL WINAPI ClientToScreen(HWND hWnd, LPPOINT lpPoint) {
 }
 
 BOOL WINAPI SetWindowPos(HWND hWnd, HWND /*hWndInsertAfter*/, int X, int Y, int cx, int cy, UINT uFlags) {
-  Window* w = checked(hWnd);
+  Window* w = checked_window(hWnd);
   if (!w) return FALSE;
   bool moved = false;
   if (!(uFlags & SWP_NOMOVE) && (w->x != X || w->y != Y)) {

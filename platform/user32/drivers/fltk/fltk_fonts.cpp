@@ -4,21 +4,12 @@
 
 #include <map>
 
+#include "../../user32_private.h"
+
 namespace winapi::user32::fltk {
 namespace {
 
 constexpr int kShiftJisCharset = 128;
-
-bool equal_ignoring_case(const std::string& a, const char* b) {
-  size_t i = 0;
-  for (; i < a.size() && b[i]; ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
-    if (x != y) return false;
-  }
-  return i == a.size() && b[i] == 0;
-}
 
 bool has_non_ascii(const std::string& s) {
   for (char c : s)
@@ -53,7 +44,7 @@ const char* latin_or_cjk(const std::string& face, int charset) {
       {"MS Mincho", "Noto Serif CJK JP"},      {"MS PMincho", "Noto Serif CJK JP"},
   };
   for (const Alias& a : aliases)
-    if (equal_ignoring_case(face, a.windows)) return a.here;
+    if (same_name_ignoring_case(face, a.windows)) return a.here;
   // Japanese face names (written in the code page) and Shift-JIS fonts need Japanese glyphs.
   if (has_non_ascii(face) || charset == kShiftJisCharset) return "Noto Sans CJK JP";
   return "Liberation Sans";
