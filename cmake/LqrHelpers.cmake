@@ -2,13 +2,27 @@ find_package(PkgConfig REQUIRED)
 find_package(GTest REQUIRED)
 find_package(Threads REQUIRED)
 
+# The helpers every test may use (tests/support): scratch prefixes, child processes, Xvfb.
+# Made once, by the first test executable that asks for it.
+function(lqr_testsupport)
+  if(TARGET testsupport)
+    return()
+  endif()
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/support/*.cpp)
+  add_library(testsupport STATIC ${sources})
+  target_include_directories(testsupport PUBLIC ${CMAKE_SOURCE_DIR}/tests/support)
+  target_compile_definitions(testsupport PRIVATE
+    LQR_BUILD_DIR="${CMAKE_BINARY_DIR}"
+    LQR_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+endfunction()
+
 # lqr_add_gtest(NAME SOURCES... [LIBS libs...])
 # One GoogleTest executable, registered with CTest test by test.
 function(lqr_add_gtest name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  lqr_testsupport()
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE GTest::gtest GTest::gtest_main ${ARG_LIBS})
-  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
+  target_link_libraries(${name} PRIVATE GTest::gtest GTest::gtest_main testsupport ${ARG_LIBS})
   target_compile_definitions(${name} PRIVATE
     LQR_BUILD_DIR="${CMAKE_BINARY_DIR}"
     LQR_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
