@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <random>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +15,7 @@
 #include "archivertypes.h"
 #include "atomicfile.h"
 #include "pathutils.h"
+#include "test_prefix.h"
 
 namespace testarc {
 
@@ -144,24 +145,14 @@ inline const char* const SettingNames[] = {"PROGRESS", "STATE",    "OUTPUT",   "
 class ArchivesTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    std::random_device random;
-    Root() = std::filesystem::temp_directory_path() /
-             ("lqr-arch-" + std::to_string(random()) + "-" + std::to_string(random()));
-    std::filesystem::create_directories(Root());
-    setenv("WINEPREFIX", (Root() / "prefix").c_str(), 1);
+    Prefix() = std::make_unique<lqrtest::ScratchPrefix>("lqr-arch");
     setenv("LQR_UI", "null", 1);
     setenv("TARC_JOURNAL", (Root() / "journal.txt").c_str(), 1);
   }
 
   static void TearDownTestSuite() {
     unsetenv("TARC_JOURNAL");
-    std::error_code ignored;
-    for (auto it = std::filesystem::recursive_directory_iterator(Root(), ignored);
-         it != std::filesystem::recursive_directory_iterator(); it.increment(ignored))
-      std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
-                                   std::filesystem::perm_options::add | std::filesystem::perm_options::nofollow,
-                                   ignored);
-    std::filesystem::remove_all(Root(), ignored);
+    Prefix().reset();
   }
 
   void SetUp() override {
@@ -211,9 +202,10 @@ class ArchivesTest : public ::testing::Test {
 
   static void WriteText(const std::string& fileName, const std::string& text) { WriteFileAtomically(fileName, text); }
 
-  static std::filesystem::path& Root() {
-    static std::filesystem::path root;
-    return root;
+  static const std::filesystem::path& Root() { return Prefix()->root(); }
+  static std::unique_ptr<lqrtest::ScratchPrefix>& Prefix() {
+    static std::unique_ptr<lqrtest::ScratchPrefix> prefix;
+    return prefix;
   }
 
  private:

@@ -1,9 +1,6 @@
 // The Yz1 driver against the real Yz1 library, loaded by name from a fresh prefix.
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -12,8 +9,10 @@
 #include "archivefile.h"
 #include "archivertypes.h"
 #include "drivers/yz132.h"
+#include "file_util.h"
 #include "messagewindow.h"
 #include "pathutils.h"
+#include "test_prefix.h"
 
 namespace {
 
@@ -27,19 +26,15 @@ const std::string NeedTail = " \x82\xAA\x95K\x97v\x82\xC5\x82\xB7\x81" "B";
 // The prefix, the display driver and the answers of the password prompts, fixed before the
 // platform first looks at them. The prompts answer in this order (see PasswordRetry).
 const fs::path& Root() {
-  static const fs::path root = [] {
-    std::random_device random;
-    fs::path p = fs::temp_directory_path() / ("yz1drv-" + std::to_string(random()) + std::to_string(random()));
-    fs::create_directories(p);
-    setenv("WINEPREFIX", (p / "prefix").c_str(), 1);
+  static const lqrtest::ScratchPrefix prefix([] {
     setenv("LQR_UI", "headless", 1);
     setenv("LQR_UI_SCRIPT",
            "password-cancel;password wrong;password s3cret;"
            "password w1;password w2;password w3;password w4;password s3cret",
            1);
-    return p;
-  }();
-  return root;
+    return std::string("yz1drv");
+  }());
+  return prefix.root();
 }
 [[maybe_unused]] const fs::path& RootAtStart = Root();
 
@@ -50,17 +45,8 @@ std::string Win(const fs::path& p) {
   return s;
 }
 
-void WriteFile(const fs::path& p, const std::string& bytes) {
-  fs::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary) << bytes;
-}
-
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using lqrtest::ReadFile;
+using lqrtest::WriteFile;
 
 class Yz1Driver : public ::testing::Test {
  protected:
