@@ -1,28 +1,23 @@
 #include <cstdlib>
-#include <fstream>
-#include <random>
-#include <sstream>
+#include <stdexcept>
 
+#include "file_util.h"
+#include "test_prefix.h"
 #include "yz1_fixture.h"
 
 namespace yz1test {
 
 namespace {
 
-std::filesystem::path make_prefix() {
-  std::random_device rd;
-  auto p = std::filesystem::temp_directory_path() / ("yz1-test-" + std::to_string(rd()) + std::to_string(rd()));
-  std::filesystem::create_directories(p / "prefix");
-  setenv("WINEPREFIX", (p / "prefix").c_str(), 1);
-  setenv("LQR_UI", "headless", 1);
-  // The only prompt the tests open answers this once; a second one finds no action and cancels.
-  setenv("LQR_UI_SCRIPT", "password s3cret", 1);
-  return p;
-}
-
+// Kept to the program's end, then removed.
 const std::filesystem::path& suite_root() {
-  static const std::filesystem::path root = make_prefix();
-  return root;
+  static const lqrtest::ScratchPrefix prefix([] {
+    setenv("LQR_UI", "headless", 1);
+    // The only prompt the tests open answers this once; a second one finds no action and cancels.
+    setenv("LQR_UI_SCRIPT", "password s3cret", 1);
+    return std::string("yz1-test");
+  }());
+  return prefix.root();
 }
 
 template <typename T>
@@ -107,28 +102,10 @@ int Yz1Test::run(const std::string& cmdline, std::string* output) {
   return code;
 }
 
-void Yz1Test::write_file(const std::filesystem::path& p, const std::string& bytes) {
-  std::filesystem::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary) << bytes;
-}
+void Yz1Test::write_file(const std::filesystem::path& p, const std::string& bytes) { lqrtest::WriteFile(p, bytes); }
 
-std::string Yz1Test::read_file(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+std::string Yz1Test::read_file(const std::filesystem::path& p) { return lqrtest::ReadFile(p); }
 
-std::map<std::string, std::string> Yz1Test::tree(const std::filesystem::path& root) {
-  std::map<std::string, std::string> out;
-  for (auto& e : std::filesystem::recursive_directory_iterator(root)) {
-    std::string rel = std::filesystem::relative(e.path(), root).generic_string();
-    if (e.is_directory())
-      out[rel + "/"] = "";
-    else
-      out[rel] = read_file(e.path());
-  }
-  return out;
-}
+std::map<std::string, std::string> Yz1Test::tree(const std::filesystem::path& root) { return lqrtest::Tree(root); }
 
 }  // namespace yz1test
