@@ -3,41 +3,31 @@
 #pragma once
 #include <cstdlib>
 #include <filesystem>
-#include <random>
+#include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
 #include <windows.h>
 
-namespace apptest {
+#include "test_prefix.h"
 
-inline std::filesystem::path MakeTempDir(const std::string& stem) {
-  std::random_device random;
-  std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                              (stem + "-" + std::to_string(random()) + "-" + std::to_string(random()));
-  std::filesystem::create_directories(dir);
-  return dir;
-}
+namespace apptest {
 
 // WINEPREFIX for the whole test program, removed at its end; the platform makes the layout on
 // first use.
 class PrefixEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
-    root_ = MakeTempDir("lqr-app");
-    setenv("WINEPREFIX", (root_ / "prefix").c_str(), 1);
+    prefix_ = std::make_unique<lqrtest::ScratchPrefix>("lqr-app");
     setenv("LQR_UI", "null", 1);
   }
-  void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(root_, ignored);
-  }
+  void TearDown() override { prefix_.reset(); }
   static std::filesystem::path DriveC() {
     return std::filesystem::path(std::getenv("WINEPREFIX")) / "drive_c";
   }
 
  private:
-  std::filesystem::path root_;
+  std::unique_ptr<lqrtest::ScratchPrefix> prefix_;
 };
 
 // Bytes whose checksum (0xFF bytes left out, end-around folding) is sum; a little text first so
