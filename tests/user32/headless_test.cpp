@@ -1,7 +1,8 @@
 // The headless driver through a real program: printed lines, script actions, idle, dialogs.
 #include <gtest/gtest.h>
 
-#include "probe_runner.h"
+#include "process.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ const std::vector<std::string> kStart = {
 
 struct Row {
   const char* what;
-  const char* script;
+  std::string script;
   std::vector<std::string> after_start;
   const char* stderr_has;  // nullptr: standard error stays empty
   bool refuse_close = false;
@@ -47,6 +48,10 @@ TEST(HeadlessDriver, ScriptsAndPrintedLines) {
        {"message \"Message\" \"c:\\\\Program Files\"", "message \"Message\" \"c:\\\\Program Files\"",
         "message \"Message\" \"c:\\\\Program Files\"", "idle", "close Form1"},
        nullptr},
+      {"a folder path longer than the caller's buffer is no answer, never a cut-short path",
+       "click Button4;browse c:\\" + std::string(260, 'a') + ";click Button1",
+       {"message \"Message\" \"c:\\\\NORVANE\\\\LQRay3.0\"", "idle", "close Form1"},
+       nullptr},
       {"Japanese text goes in as UTF-8 and comes back the same",
        "set Edit1 c:\\\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88;click Button1;click Button5",
        {"message \"Message\" \"c:\\\\\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88\"", "close Form1"},
@@ -64,14 +69,16 @@ TEST(HeadlessDriver, ScriptsAndPrintedLines) {
   };
   for (size_t i = 0; i < std::size(rows); ++i) {
     const Row& row = rows[i];
-    probe::TempDir dir;
+    lqrtest::TempDir dir("lqr-ui");
     std::map<std::string, std::string> env = {
-        {"LQR_UI", "headless"}, {"LQR_UI_SCRIPT", row.script}, {"WINEPREFIX", dir.path() + "/prefix"}};
+        {"LQR_UI", "headless"}, {"LQR_UI_SCRIPT", row.script}, {"WINEPREFIX", (dir.path() / "prefix").string()}};
     if (row.refuse_close) env["LQR_PROBE_REFUSE_CLOSE"] = "1";
-    probe::Result r = probe::Run(kProbe, env, dir.path());
+    lqrtest::RunOptions options(kProbe, {}, env);
+    options.work_dir = dir.path();
+    lqrtest::RunResult r = lqrtest::Run(options);
     std::vector<std::string> expected = kStart;
     expected.insert(expected.end(), row.after_start.begin(), row.after_start.end());
-    EXPECT_EQ(probe::Join(r.lines), probe::Join(expected)) << "row " << i << ": " << row.what;
+    EXPECT_EQ(lqrtest::Join(r.lines()), lqrtest::Join(expected)) << "row " << i << ": " << row.what;
     EXPECT_EQ(r.exit_code, 0) << "row " << i << ": " << row.what;
     if (row.stderr_has)
       EXPECT_NE(r.err.find(row.stderr_has), std::string::npos) << "row " << i << ": " << row.what << "\n" << r.err;
