@@ -11,41 +11,17 @@
 #include <string>
 #include <vector>
 
+#include "file_util.h"
+#include "process.h"
+#include "temp_dir.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-void write_file(const fs::path& p, const std::string& bytes) {
-  fs::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary) << bytes;
-}
-
-std::string quote(const std::string& s) {
-  std::string out = "'";
-  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
-// Every file below root (relative path => content); folders as path + "/".
-std::map<std::string, std::string> tree(const fs::path& root) {
-  std::map<std::string, std::string> out;
-  if (!fs::exists(root)) return out;
-  for (const auto& e : fs::recursive_directory_iterator(root)) {
-    std::string rel = fs::relative(e.path(), root).string();
-    if (e.is_directory())
-      out[rel + "/"] = "";
-    else
-      out[rel] = read_file(e.path());
-  }
-  return out;
-}
+using lqrtest::ReadFile;
+using lqrtest::Tree;
+using lqrtest::WriteFile;
 
 struct Result {
   int code;
@@ -54,47 +30,34 @@ struct Result {
 
 class LqrArc : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::random_device rd;
-    dir_ = fs::temp_directory_path() / ("lqr-arc-" + std::to_string(rd()) + std::to_string(rd()));
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   // Runs lqr-arc headless in the prefix; `script` answers the password prompts.
   Result run(const std::vector<std::string>& args, const std::string& script = "", const fs::path& cwd = {}) {
-    std::string command = "cd " + quote((cwd.empty() ? dir_ : cwd).string()) +
-                          " && WINEPREFIX=" + quote((dir_ / "prefix").string()) +
-                          " LQR_UI=headless LQR_UI_SCRIPT=" + quote(script) + " " +
-                          quote(LQR_BUILD_DIR "/bin/lqr-arc");
-    for (const auto& a : args) command += " " + quote(a);
-    const fs::path out = dir_ / "stdout", err = dir_ / "stderr", code = dir_ / "code";
-    command += " >" + quote(out.string()) + " 2>" + quote(err.string()) + "; echo $? >" + quote(code.string());
-    std::system(command.c_str());
-    Result r{std::stoi(read_file(code)), read_file(out), read_file(err)};
-    fs::remove(out);
-    fs::remove(err);
-    fs::remove(code);
-    return r;
+    lqrtest::RunOptions options(
+        LQR_BUILD_DIR "/bin/lqr-arc", args,
+        {{"WINEPREFIX", (dir_ / "prefix").string()}, {"LQR_UI", "headless"}, {"LQR_UI_SCRIPT", script}});
+    options.work_dir = cwd.empty() ? dir_ : cwd;
+    lqrtest::RunResult r = lqrtest::Run(options);
+    return Result{r.exit_code, r.out, r.err};
   }
 
   // A tree with nested folders, names in the code page (表 and ソ end in the byte 0x5C), an
   // empty file, a file of 1 MiB and many small files.
   fs::path make_tree() {
     fs::path src = dir_ / "src";
-    write_file(src / "readme.txt", "hello\r\n");
-    write_file(src / "empty.dat", "");
+    WriteFile(src / "readme.txt", "hello\r\n");
+    WriteFile(src / "empty.dat", "");
     std::mt19937 gen(7);
     std::string big(1 << 20, '\0');
     for (char& c : big) c = static_cast<char>(gen());
-    write_file(src / "bin" / "big.bin", big);
-    write_file(src / "日本語" / "表示.txt", "表示\n");
-    write_file(src / "日本語" / "ソフト" / "ﾃｽﾄ.ini", "[a]\r\nb=1\r\n");
-    for (int i = 0; i < 150; ++i) write_file(src / "many" / ("f" + std::to_string(i) + ".txt"), std::to_string(i));
+    WriteFile(src / "bin" / "big.bin", big);
+    WriteFile(src / "日本語" / "表示.txt", "表示\n");
+    WriteFile(src / "日本語" / "ソフト" / "ﾃｽﾄ.ini", "[a]\r\nb=1\r\n");
+    for (int i = 0; i < 150; ++i) WriteFile(src / "many" / ("f" + std::to_string(i) + ".txt"), std::to_string(i));
     return src;
   }
 
-  fs::path dir_;
+  lqrtest::TempDir temp_{"lqr-arc"};
+  const fs::path dir_ = temp_.path();
 };
 
 TEST_F(LqrArc, ProtectedFolderListsExtractsAndComparesEqual) {
@@ -119,15 +82,15 @@ TEST_F(LqrArc, ProtectedFolderListsExtractsAndComparesEqual) {
 
   Result extracted = run({"--password", "s3cret pw", "-C", (dir_ / "out").string(), "extract", archive.string()});
   ASSERT_EQ(0, extracted.code) << extracted.err;
-  auto expected = tree(src);
-  auto got = tree(dir_ / "out");
+  auto expected = Tree(src);
+  auto got = Tree(dir_ / "out");
   EXPECT_EQ(expected.size(), got.size());
   EXPECT_TRUE(expected == got);
 
   Result wrong = run({"--password", "nope", "-C", (dir_ / "out2").string(), "extract", archive.string()});
   EXPECT_EQ(1, wrong.code);
   EXPECT_NE(std::string::npos, wrong.err.find("error 32778 (0x800A)")) << wrong.err;
-  EXPECT_TRUE(tree(dir_ / "out2").empty());
+  EXPECT_TRUE(Tree(dir_ / "out2").empty());
 
   Result checked = run({"--password", "s3cret pw", "check", archive.string()});
   EXPECT_EQ(0, checked.code) << checked.err;
@@ -146,16 +109,16 @@ TEST_F(LqrArc, RoundTripWithoutPasswordThroughWindowsPaths) {
   ASSERT_EQ(0, packed.code) << packed.err;
   Result extracted = run({"-C", "out", "extract", win(dir_ / "plain.yz1")});
   ASSERT_EQ(0, extracted.code) << extracted.err;
-  EXPECT_TRUE(tree(src) == tree(dir_ / "out"));
+  EXPECT_TRUE(Tree(src) == Tree(dir_ / "out"));
   // An existing file is kept without -y, and replaced with it.
-  write_file(dir_ / "out" / "readme.txt", "changed");
+  WriteFile(dir_ / "out" / "readme.txt", "changed");
   Result kept = run({"-C", "out", "extract", "plain.yz1", "readme.txt"});
   EXPECT_EQ(1, kept.code);
   EXPECT_NE(std::string::npos, kept.err.find("32784")) << kept.err;
-  EXPECT_EQ("changed", read_file(dir_ / "out" / "readme.txt"));
+  EXPECT_EQ("changed", ReadFile(dir_ / "out" / "readme.txt"));
   Result replaced = run({"--user-options", " -y", "-C", "out", "extract", "plain.yz1", "readme.txt"});
   EXPECT_EQ(0, replaced.code) << replaced.err;
-  EXPECT_EQ("hello\r\n", read_file(dir_ / "out" / "readme.txt"));
+  EXPECT_EQ("hello\r\n", ReadFile(dir_ / "out" / "readme.txt"));
   Result type = run({"type", "plain.yz1"});
   EXPECT_EQ(0, type.code);
   EXPECT_EQ("atYz1\n", type.out);
@@ -164,7 +127,7 @@ TEST_F(LqrArc, RoundTripWithoutPasswordThroughWindowsPaths) {
 TEST_F(LqrArc, DamagedArchivesFailCleanly) {
   fs::path src = make_tree();
   ASSERT_EQ(0, run({"--option", "c=1", "-C", src.string(), "pack", "good.yz1"}).code);
-  const std::string bytes = read_file(dir_ / "good.yz1");
+  const std::string bytes = ReadFile(dir_ / "good.yz1");
   std::string flipped = bytes;
   flipped[flipped.size() / 3] ^= 0x01;
   struct Row {
@@ -179,18 +142,18 @@ TEST_F(LqrArc, DamagedArchivesFailCleanly) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    write_file(dir_ / "damaged" / row.name, row.content);
-    const auto before = tree(dir_ / "damaged");
+    WriteFile(dir_ / "damaged" / row.name, row.content);
+    const auto before = Tree(dir_ / "damaged");
     fs::path dest = dir_ / "dest" / row.name;
     Result r = run({"-C", dest.string(), "extract", (dir_ / "damaged" / row.name).string()}, "", dir_ / "damaged");
     EXPECT_EQ(1, r.code);
     EXPECT_NE(std::string::npos, r.err.find("error " + std::string(row.code))) << r.err;
     // Nothing beside the archive; in the destination only whole files of the tree.
-    EXPECT_TRUE(before == tree(dir_ / "damaged"));
-    for (const auto& [name, content] : tree(dest)) {
+    EXPECT_TRUE(before == Tree(dir_ / "damaged"));
+    for (const auto& [name, content] : Tree(dest)) {
       if (name.back() == '/') continue;
       EXPECT_TRUE(fs::exists(src / name)) << name;
-      EXPECT_EQ(read_file(src / name), content) << name;
+      EXPECT_EQ(ReadFile(src / name), content) << name;
     }
     Result check = run({"check", (dir_ / "damaged" / row.name).string()});
     EXPECT_EQ(1, check.code);
@@ -198,7 +161,7 @@ TEST_F(LqrArc, DamagedArchivesFailCleanly) {
 }
 
 TEST_F(LqrArc, CommandLineOptionsAndVerbose) {
-  write_file(dir_ / "src" / "a.txt", "a");
+  WriteFile(dir_ / "src" / "a.txt", "a");
   struct Row {
     std::vector<std::string> args;
     std::string command;  // after "command: x" or "command: c"
@@ -227,9 +190,9 @@ TEST_F(LqrArc, CommandLineOptionsAndVerbose) {
 }
 
 TEST_F(LqrArc, ErrorsExitOneWithAMessage) {
-  write_file(dir_ / "src" / "a.txt", "a");
+  WriteFile(dir_ / "src" / "a.txt", "a");
   ASSERT_EQ(0, run({"-C", (dir_ / "src").string(), "pack", "a.yz1"}).code);
-  write_file(dir_ / "note.txt", "text");
+  WriteFile(dir_ / "note.txt", "text");
   struct Row {
     std::vector<std::string> args;
     std::string message;
@@ -262,10 +225,10 @@ TEST_F(LqrArc, ErrorsExitOneWithAMessage) {
 }
 
 TEST_F(LqrArc, SelfExtractorFromTheStubOnTheSearchPath) {
-  write_file(dir_ / "src" / "a.txt", "a");
+  WriteFile(dir_ / "src" / "a.txt", "a");
   ASSERT_EQ(0, run({"-C", (dir_ / "src").string(), "pack", "a.yz1"}).code);
   // The current folder is on the search path.
-  write_file(dir_ / "yzdos16.sfx", "STUB");
+  WriteFile(dir_ / "yzdos16.sfx", "STUB");
   // A destination folder that does not exist: an error, and nothing written.
   Result r = run({"-C", (dir_ / "sfx").string(), "sfx", "a.yz1"});
   EXPECT_EQ(1, r.code);
@@ -274,8 +237,8 @@ TEST_F(LqrArc, SelfExtractorFromTheStubOnTheSearchPath) {
   fs::create_directories(dir_ / "sfx");
   r = run({"-C", (dir_ / "sfx").string(), "sfx", "a.yz1"});
   ASSERT_EQ(0, r.code) << r.err;
-  const std::string archive = read_file(dir_ / "a.yz1");
-  const std::string sfx = read_file(dir_ / "sfx" / "a.exe");
+  const std::string archive = ReadFile(dir_ / "a.yz1");
+  const std::string sfx = ReadFile(dir_ / "sfx" / "a.exe");
   ASSERT_EQ(4 + archive.size() + 4, sfx.size());
   EXPECT_EQ("STUB" + archive, sfx.substr(0, sfx.size() - 4));
   const auto* tail = reinterpret_cast<const unsigned char*>(sfx.data() + sfx.size() - 4);

@@ -4,27 +4,20 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <random>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "file_util.h"
+#include "process.h"
+#include "temp_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-std::string quote(const std::string& s) {
-  std::string out = "'";
-  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
+using lqrtest::ReadFile;
 
 struct Result {
   int code;
@@ -33,21 +26,9 @@ struct Result {
 
 class LqrPrefix : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::random_device rd;
-    dir_ = fs::temp_directory_path() / ("lqr-e2e-" + std::to_string(rd()) + std::to_string(rd()));
-    fs::create_directories(dir_);
-    prefix_ = dir_ / "prefix";
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   Result run(const std::vector<std::string>& args) {
-    std::string command = "WINEPREFIX=" + quote(prefix_.string()) + " " + quote(LQR_BUILD_DIR "/bin/lqr-prefix");
-    for (const auto& a : args) command += " " + quote(a);
-    const fs::path out = dir_ / "out", err = dir_ / "err", code = dir_ / "code";
-    command += " >" + quote(out.string()) + " 2>" + quote(err.string()) + "; echo $? >" + quote(code.string());
-    std::system(command.c_str());
-    return Result{std::stoi(read_file(code)), read_file(out), read_file(err)};
+    lqrtest::RunResult r = lqrtest::Run({LQR_BUILD_DIR "/bin/lqr-prefix", args, {{"WINEPREFIX", prefix_.string()}}});
+    return Result{r.exit_code, r.out, r.err};
   }
   std::string describe(const std::vector<std::string>& args) {
     std::string s = "lqr-prefix";
@@ -55,7 +36,8 @@ class LqrPrefix : public ::testing::Test {
     return s;
   }
 
-  fs::path dir_, prefix_;
+  lqrtest::TempDir dir_{"lqr-e2e"};
+  const fs::path prefix_ = dir_.path() / "prefix";
 };
 
 TEST_F(LqrPrefix, InitAndRegistryRoundTrip) {
@@ -94,7 +76,7 @@ TEST_F(LqrPrefix, InitAndRegistryRoundTrip) {
     EXPECT_EQ("", r.err);
   }
   // The value written through the code page sits in the hive as Unicode escapes.
-  EXPECT_NE(std::string::npos, read_file(prefix_ / "user.reg").find("\"\\x540d\\x524d\"=\"\\x5024\""));
+  EXPECT_NE(std::string::npos, ReadFile(prefix_ / "user.reg").find("\"\\x540d\\x524d\"=\"\\x5024\""));
 }
 
 TEST_F(LqrPrefix, FailuresPrintTheWindowsMessage) {
@@ -123,7 +105,7 @@ TEST_F(LqrPrefix, FailuresPrintTheWindowsMessage) {
       {{"bogus"}, "The parameter is incorrect.\n"},
       {{}, "The parameter is incorrect.\n"},
   };
-  std::string hive = read_file(prefix_ / "user.reg");
+  std::string hive = ReadFile(prefix_ / "user.reg");
   for (const auto& row : rows) {
     SCOPED_TRACE(describe(row.args));
     Result r = run(row.args);
@@ -131,7 +113,7 @@ TEST_F(LqrPrefix, FailuresPrintTheWindowsMessage) {
     EXPECT_EQ(row.err, r.err);
     EXPECT_EQ("", r.out);
   }
-  EXPECT_EQ(hive, read_file(prefix_ / "user.reg")) << "a failed command changed the hive";
+  EXPECT_EQ(hive, ReadFile(prefix_ / "user.reg")) << "a failed command changed the hive";
 }
 
 TEST_F(LqrPrefix, PathsListingsAttributesAndIni) {
@@ -167,19 +149,19 @@ TEST_F(LqrPrefix, PathsListingsAttributesAndIni) {
     EXPECT_EQ(0, r.code) << r.err;
     EXPECT_EQ(row.out, r.out);
   }
-  EXPECT_EQ("[Intl]\r\niCountry=81\r\n", read_file(prefix_ / "drive_c/windows/win.ini"));
+  EXPECT_EQ("[Intl]\r\niCountry=81\r\n", ReadFile(prefix_ / "drive_c/windows/win.ini"));
   // INI files hold ANSI (CP932) text.
-  EXPECT_EQ("[\x90\xdd\x92\xe8]\r\n\x96\xbc\x91\x4f=\x92\x6c\r\n", read_file(prefix_ / "drive_c/t/s.ini"));
+  EXPECT_EQ("[\x90\xdd\x92\xe8]\r\n\x96\xbc\x91\x4f=\x92\x6c\r\n", ReadFile(prefix_ / "drive_c/t/s.ini"));
 }
 
 TEST_F(LqrPrefix, ConcurrentWritersLoseNothing) {
   ASSERT_EQ(0, run({"init"}).code);
-  std::string command;
+  std::vector<std::unique_ptr<lqrtest::Child>> writers;
   for (int i = 0; i < 12; ++i)
-    command += "WINEPREFIX=" + quote(prefix_.string()) + " " + quote(LQR_BUILD_DIR "/bin/lqr-prefix") +
-               " reg add 'HKCU\\Software\\P' /v v" + std::to_string(i) + " /d x & ";
-  command += "wait";
-  std::system(command.c_str());
+    writers.push_back(std::make_unique<lqrtest::Child>(lqrtest::RunOptions(
+        LQR_BUILD_DIR "/bin/lqr-prefix", {"reg", "add", "HKCU\\Software\\P", "/v", "v" + std::to_string(i), "/d", "x"},
+        {{"WINEPREFIX", prefix_.string()}})));
+  for (auto& writer : writers) ASSERT_TRUE(writer->Wait(60).has_value());
   Result r = run({"reg", "query", "HKCU\\Software\\P"});
   ASSERT_EQ(0, r.code) << r.err;
   for (int i = 0; i < 12; ++i)
