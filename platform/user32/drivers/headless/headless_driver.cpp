@@ -163,6 +163,8 @@ BOOL browse_for_folder(HWND, LPCSTR, LPCSTR, LPSTR out, int cch) {
   if (a.verb != Verb::Browse && a.verb != Verb::BrowseCancel) return FALSE;
   s.script.pop_front();
   if (a.verb == Verb::BrowseCancel) return FALSE;
+  // A folder path cut short would name another folder: a path that does not fit is no answer.
+  if (a.text.size() >= static_cast<size_t>(cch)) return FALSE;
   copy_out(a.text, out, cch);
   return TRUE;
 }
