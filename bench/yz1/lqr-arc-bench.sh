@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Packs and extracts a ~200 MB corpus (shared objects and documentation, like an application
 # folder) with lqr-arc beside tar --zstd, tar | zstd -19 and tar -J, all in this one run.
-#   bench/yz1/lqr-arc-bench.sh [BUILD-DIR]   (default: build-drv; needs zstd, xz, GNU time)
+#   bench/yz1/lqr-arc-bench.sh [BUILD-DIR]   (default: build; needs zstd, xz, GNU time)
 # WORK (default: a folder under $TMPDIR) keeps the corpus between runs; RUNS sets the repeats.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
-build=${1:-$top/build-drv}
+build=${1:-$top/build}
 arc="$build/bin/lqr-arc"
 work=${WORK:-${TMPDIR:-/tmp}/lqr-arc-bench}
 runs=${RUNS:-3}
