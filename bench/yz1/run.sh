@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Packs and extracts a ~200 MB corpus (shared objects and documentation, like an application
 # folder) with the Yz1 library beside tar --zstd and tar -J, in the same run.
-#   bench/yz1/run.sh [BUILD-DIR]        (default: build-yz1; needs hyperfine, zstd, xz, GNU time)
+#   bench/yz1/run.sh [BUILD-DIR]        (default: build; needs hyperfine, zstd, xz, GNU time)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
-build=${1:-$top/build-yz1}
+build=${1:-$top/build}
 run="$build/bin/yz1-run"
 work="$top/bench/out/yz1"
 corpus="$work/corpus"
