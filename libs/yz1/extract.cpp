@@ -7,6 +7,7 @@
 
 #include "codes.h"
 #include "crc.h"
+#include "decode_ahead.h"
 #include "names.h"
 #include "progress.h"
 #include "session.h"
@@ -157,8 +158,8 @@ std::vector<Planned> plan(const ArchiveReader& reader, const Command& cmd, Outpu
 
 // Writes one file entry through a temporary file; returns false when the receiver of the
 // progress messages asked to stop.
-bool extract_file(ArchiveReader& reader, const Planned& p, const std::string& base, bool overwrite,
-                  Folders& folders, Progress& progress, Output& out, int& result) {
+bool extract_file(const ArchiveReader& reader, DecodeAhead& data, const Planned& p, const std::string& base,
+                  bool overwrite, Folders& folders, Progress& progress, Output& out, int& result) {
   const EntryInfo& e = *p.entry;
   folders.make(base, p.parts, p.parts.size() - 1);
   std::string dir = base;
@@ -171,6 +172,9 @@ bool extract_file(ArchiveReader& reader, const Planned& p, const std::string& ba
     if (!overwrite) {
       out.line("exists, not replaced: " + final_path);
       if (result == YZ1_OK) result = YZ1_ERROR_ALREADY_EXIST;
+      // Its data was decoded ahead; pass over it.
+      while (!data.next().last) {
+      }
       return true;
     }
   }
@@ -180,22 +184,22 @@ bool extract_file(ArchiveReader& reader, const Planned& p, const std::string& ba
   TempFile tmp(temp_name_in(dir, "~yz1"));
   tmp.file.reset(CreateFileA(tmp.path().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!tmp.file.valid()) throw Error(YZ1_ERROR_TMP_OPEN, "cannot create a file in " + (dir.empty() ? "." : dir));
-  std::vector<uint8_t> buf(size_t(std::min<uint64_t>(kCopyBuffer, std::max<uint64_t>(e.size, 1))));
-  reader.seek(e.data_offset);
   uint64_t done = 0, reported = 0;
   uint32_t crc = 0;
-  while (done < e.size) {
-    size_t n = size_t(std::min<uint64_t>(buf.size(), e.size - done));
-    reader.read(buf.data(), n);
-    crc = crc32_update(crc, buf.data(), n);
-    if (!write_all(tmp.file.get(), buf.data(), n)) throw Error(YZ1_ERROR_CANNOT_WRITE, "cannot write " + final_path);
-    done += n;
+  for (bool last = false; !last;) {
+    Piece piece = data.next();
+    last = piece.last;
+    if (piece.size > e.size - done) throw Error(YZ1_ERROR_CORRUPT, "data of " + display_name(e) + " damaged");
+    crc = crc32_update(crc, piece.data.get(), piece.size);
+    if (!write_all(tmp.file.get(), piece.data.get(), piece.size))
+      throw Error(YZ1_ERROR_CANNOT_WRITE, "cannot write " + final_path);
+    done += piece.size;
     if (done - reported >= kProgressStep && done < e.size) {
       reported = done;
       if (progress.send(YZ1_STATE_INPROCESS, done)) return false;
     }
   }
-  if (crc != e.crc) throw Error(YZ1_ERROR_CORRUPT, "data of " + display_name(e) + " damaged");
+  if (done != e.size || crc != e.crc) throw Error(YZ1_ERROR_CORRUPT, "data of " + display_name(e) + " damaged");
   FILETIME write = entry_write_time(e), create{}, access{};
   create.dwLowDateTime = DWORD(e.create_time);
   create.dwHighDateTime = DWORD(e.create_time >> 32);
@@ -232,12 +236,17 @@ int run_extract(const Command& cmd, Output& out) {
   int result = YZ1_OK;
   Output quiet;
   Output& lines = cmd.quiet ? quiet : out;
+  std::vector<Span> spans;
+  for (const Planned& p : planned)
+    if (p.entry->type != kTypeDirectory) spans.push_back(Span{p.entry->data_offset, p.entry->size});
+  // From here until it is gone, only the decoder thread touches the reader.
+  DecodeAhead data(reader, *a.relay, std::move(spans));
   for (const Planned& p : planned) {
     if (p.entry->type == kTypeDirectory) {
       folders.make(base, p.parts, p.parts.size());
       continue;
     }
-    if (!extract_file(reader, p, base, cmd.overwrite, folders, progress, lines, result)) {
+    if (!extract_file(reader, data, p, base, cmd.overwrite, folders, progress, lines, result)) {
       out.line("stopped by the owner window");
       return YZ1_ERROR_USER_CANCEL;
     }

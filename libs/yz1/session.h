@@ -6,6 +6,7 @@
 #include <string>
 
 #include "reader.h"
+#include "relay_source.h"
 #include "winfile.h"
 #include "yz1.h"
 
@@ -13,6 +14,7 @@ namespace yz1 {
 
 struct OpenedArchive {
   std::unique_ptr<FileSource> source;
+  std::unique_ptr<RelaySource> relay;  // what the reader reads through
   std::unique_ptr<ArchiveReader> reader;
 };
 

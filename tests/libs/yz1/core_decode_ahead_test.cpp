@@ -1,0 +1,176 @@
+// Decoding ahead on a worker thread: the data, the errors at the place they belong, archive reads
+// only on the calling thread, and a clean stop part way.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <thread>
+
+#include "codes.h"
+#include "decode_ahead.h"
+#include "reader.h"
+#include "writer.h"
+
+using namespace yz1;
+
+namespace {
+
+// Records whether every read came from the thread that made it, and can fail on demand.
+class WatchedSource : public Source {
+ public:
+  explicit WatchedSource(const std::vector<uint8_t>& bytes) : mem_(bytes) {}
+  uint64_t size() const override { return mem_.size(); }
+  void read_at(uint64_t off, void* buf, size_t n) override {
+    if (std::this_thread::get_id() != owner_) foreign_reads++;
+    if (fail) throw Error(YZ1_ERROR_CANNOT_READ, "archive read error");
+    mem_.read_at(off, buf, n);
+  }
+  int foreign_reads = 0;
+  bool fail = false;
+
+ private:
+  MemorySource mem_;
+  std::thread::id owner_ = std::this_thread::get_id();
+};
+
+std::vector<uint8_t> noise_text(size_t n, uint32_t seed) {
+  std::mt19937 rng(seed);
+  std::vector<uint8_t> out(n);
+  for (uint8_t& b : out) b = uint8_t("abcdefgh \n"[rng() % 10]);
+  return out;
+}
+
+struct Fixture {
+  std::vector<std::vector<uint8_t>> data;
+  std::vector<uint8_t> archive;
+};
+
+// Entries of many sizes (empty, small, several pieces long) over a few small blocks.
+Fixture make_archive(int level, std::optional<std::string> password) {
+  Fixture f;
+  for (size_t n : {size_t(0), size_t(1), size_t(70000), size_t(2500000), size_t(0), size_t(3000), size_t(1200000)})
+    f.data.push_back(noise_text(n, uint32_t(f.data.size() + 1)));
+  WriterOptions o;
+  o.level = level;
+  o.block_size = 1 << 20;
+  o.password = std::move(password);
+  o.ops_limit = 1;
+  o.mem_limit = 8192;
+  MemorySink sink;
+  ArchiveWriter w(sink, o);
+  for (size_t i = 0; i < f.data.size(); ++i) {
+    EntryInfo e;
+    e.name = "f" + std::to_string(i);
+    e.attributes = 0x20;
+    w.begin_entry(e);
+    w.write(f.data[i].data(), f.data[i].size());
+    w.end_entry();
+  }
+  w.finish();
+  f.archive = std::move(sink.bytes);
+  return f;
+}
+
+std::vector<Span> spans_of(const ArchiveReader& r) {
+  std::vector<Span> spans;
+  for (const EntryInfo& e : r.index().entries) spans.push_back(Span{e.data_offset, e.size});
+  return spans;
+}
+
+// Collects the pieces of one entry.
+std::vector<uint8_t> take_entry(DecodeAhead& d) {
+  std::vector<uint8_t> out;
+  for (bool last = false; !last;) {
+    Piece p = d.next();
+    out.insert(out.end(), p.data.get(), p.data.get() + p.size);
+    last = p.last;
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST(Yz1DecodeAhead, DeliversEveryEntryReadingOnlyOnTheCallingThread) {
+  struct Row {
+    int level;
+    std::optional<std::string> password;
+  } rows[] = {{0, std::nullopt}, {3, std::nullopt}, {3, "pw"}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE("level " + std::to_string(row.level) + (row.password ? " with a password" : ""));
+    Fixture f = make_archive(row.level, row.password);
+    WatchedSource src(f.archive);
+    RelaySource relay(src);
+    ArchiveReader r(relay);
+    if (row.password) r.unlock(*row.password);
+    ASSERT_GT(r.index().blocks.size(), 2u);
+    {
+      DecodeAhead d(r, relay, spans_of(r));
+      for (size_t i = 0; i < f.data.size(); ++i) EXPECT_TRUE(take_entry(d) == f.data[i]) << "entry " << i;
+    }
+    EXPECT_EQ(src.foreign_reads, 0);
+  }
+}
+
+TEST(Yz1DecodeAhead, ErrorsArriveBeforeTheDamagedEntryEnds) {
+  for (bool password : {false, true}) {
+    SCOPED_TRACE(password ? "with a password" : "plain");
+    std::optional<std::string> pw;
+    if (password) pw = "pw";
+    Fixture f = make_archive(3, pw);
+    // Damage in the last block, which holds only the end of the last entry: a block's checksum
+    // is checked when its last byte is read, before that entry's last piece.
+    std::vector<uint8_t> bad = f.archive;
+    {
+      MemorySource probe(f.archive);
+      ArchiveReader r(probe);
+      if (pw) r.unlock(*pw);
+      const BlockInfo& b = r.index().blocks.back();
+      ASSERT_GT(b.raw_start, r.index().entries.back().data_offset);
+      bad[r.base() + b.offset + b.stored_size / 2] ^= 0x40;
+    }
+    WatchedSource src(bad);
+    RelaySource relay(src);
+    ArchiveReader r(relay);
+    if (pw) r.unlock(*pw);
+    DecodeAhead d(r, relay, spans_of(r));
+    for (size_t i = 0; i + 1 < f.data.size(); ++i) EXPECT_TRUE(take_entry(d) == f.data[i]) << "entry " << i;
+    int code = 0;
+    try {
+      take_entry(d);
+    } catch (const Error& e) {
+      code = e.code();
+    }
+    EXPECT_EQ(code, YZ1_ERROR_CORRUPT);
+  }
+}
+
+TEST(Yz1DecodeAhead, ReadFailuresKeepTheirCodeAndStoppingEarlyEndsTheWorker) {
+  Fixture f = make_archive(3, std::nullopt);
+  {
+    WatchedSource src(f.archive);
+    RelaySource relay(src);
+    ArchiveReader r(relay);
+    src.fail = true;
+    DecodeAhead d(r, relay, spans_of(r));
+    int code = 0;
+    try {
+      for (size_t i = 0; i < f.data.size(); ++i) take_entry(d);
+    } catch (const Error& e) {
+      code = e.code();
+    }
+    EXPECT_EQ(code, YZ1_ERROR_CANNOT_READ);
+  }
+  // Left after one piece, with the worker waiting for room or for a read.
+  for (int taken : {0, 1, 4}) {
+    WatchedSource src(f.archive);
+    RelaySource relay(src);
+    ArchiveReader r(relay);
+    {
+      DecodeAhead d(r, relay, spans_of(r));
+      for (int i = 0; i < taken; ++i) d.next();
+    }
+    // The source reads directly again once the worker is gone.
+    uint8_t b;
+    relay.read_at(0, &b, 1);
+    EXPECT_EQ(src.foreign_reads, 0) << taken;
+  }
+}
