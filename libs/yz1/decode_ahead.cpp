@@ -35,14 +35,7 @@ DecodeAhead::~DecodeAhead() {
 }
 
 void DecodeAhead::work() {
-  struct Finish {
-    DecodeAhead& d;
-    ~Finish() {
-      std::lock_guard<std::mutex> lock(d.m_);
-      d.finished_ = true;
-      d.cv_.notify_all();
-    }
-  } finish{*this};
+  std::exception_ptr error;
   try {
     for (const Span& s : spans_) {
       reader_.seek(s.offset);
@@ -55,28 +48,29 @@ void DecodeAhead::work() {
         reader_.read(p.data.get(), n);
         done += n;
         p.last = done == s.size;
-        push(Queued{std::move(p), nullptr});
+        push(std::move(p));
       } while (done < s.size);
     }
   } catch (const Stopped&) {
   } catch (...) {
-    try {
-      push(Queued{Piece{}, std::current_exception()});
-    } catch (const Stopped&) {
-    }
+    error = std::current_exception();
   }
+  std::lock_guard<std::mutex> lock(m_);
+  error_ = error;
+  finished_ = true;
+  cv_.notify_all();
 }
 
-void DecodeAhead::push(Queued q) {
+void DecodeAhead::push(Piece p) {
   std::unique_lock<std::mutex> lock(m_);
-  size_t n = q.piece.size;
+  size_t n = p.size;
   // An empty queue always takes a piece, so a piece never waits for itself.
   cv_.wait(lock, [&] {
     return stop_ || ready_.empty() || (ready_bytes_ + n <= kMaxReadyBytes && ready_.size() < kMaxReadyPieces);
   });
   if (stop_) throw Stopped{};
   ready_bytes_ += n;
-  ready_.push_back(std::move(q));
+  ready_.push_back(std::move(p));
   cv_.notify_all();
 }
 
@@ -119,14 +113,13 @@ Piece DecodeAhead::next() {
       continue;
     }
     if (!ready_.empty()) {
-      Queued q = std::move(ready_.front());
+      Piece p = std::move(ready_.front());
       ready_.pop_front();
-      ready_bytes_ -= q.piece.size;
+      ready_bytes_ -= p.size;
       cv_.notify_all();
-      lock.unlock();
-      if (q.error) std::rethrow_exception(q.error);
-      return std::move(q.piece);
+      return p;
     }
+    if (error_) std::rethrow_exception(error_);
     if (finished_) throw std::logic_error("asked for data past the last entry");
     cv_.wait(lock);
   }

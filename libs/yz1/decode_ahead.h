@@ -43,10 +43,6 @@ class DecodeAhead {
   Piece next();
 
  private:
-  struct Queued {
-    Piece piece;
-    std::exception_ptr error;
-  };
   class Remote : public Source {
    public:
     explicit Remote(DecodeAhead& owner) : owner_(owner) {}
@@ -59,7 +55,7 @@ class DecodeAhead {
   struct Stopped {};
 
   void work();
-  void push(Queued q);
+  void push(Piece p);
   void remote_read(uint64_t off, void* buf, size_t n);
 
   ArchiveReader& reader_;
@@ -69,10 +65,11 @@ class DecodeAhead {
 
   std::mutex m_;
   std::condition_variable cv_;
-  std::deque<Queued> ready_;
+  std::deque<Piece> ready_;
   size_t ready_bytes_ = 0;
   bool stop_ = false;
   bool finished_ = false;  // the worker has queued everything it will
+  std::exception_ptr error_;  // what stopped the worker, due after the queued pieces
   // One archive read the worker waits for.
   bool asked_ = false, answered_ = false;
   uint64_t ask_off_ = 0;
