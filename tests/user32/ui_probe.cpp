@@ -17,7 +17,8 @@ class TProbeSearch : public TForm {
     SetName("Form2");
     SetBounds(308, 297, 450, 131);
     SetCaption(std::string("Probe ") + kJapaneseSearching);
-    Font()->SetName("\x82\x6C\x82\x72 \x82\x6F\x83\x53\x83\x56\x83\x62\x83\x4E");  // the form font of Part 1.1
+    // The searching window's Japanese form font.
+    Font()->SetName("\x82\x6C\x82\x72 \x82\x6F\x83\x53\x83\x56\x83\x62\x83\x4E");
     Font()->SetHeight(-12);
     Font()->SetCharset(SHIFTJIS_CHARSET);
     Label2 = new TLabel(this);
