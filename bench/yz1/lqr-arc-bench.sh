@@ -5,7 +5,7 @@
 # WORK (default: a folder under $TMPDIR) keeps the corpus between runs; RUNS sets the repeats.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
-build=${1:-$top/build}
+build=$(cd "${1:-$top/build}" && pwd)
 arc="$build/bin/lqr-arc"
 work=${WORK:-${TMPDIR:-/tmp}/lqr-arc-bench}
 runs=${RUNS:-3}

@@ -4,6 +4,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include "crc.h"
+
 namespace yz1 {
 
 namespace {
@@ -13,25 +15,16 @@ constexpr size_t kMaxReadyBytes = 4 << 20;
 constexpr size_t kMaxReadyPieces = 64;
 }  // namespace
 
-DecodeAhead::DecodeAhead(ArchiveReader& reader, RelaySource& relay, std::vector<Span> spans)
-    : reader_(reader), relay_(relay), remote_(*this), spans_(std::move(spans)) {
-  relay_.route(&remote_);
-  try {
-    worker_ = std::thread([this] { work(); });
-  } catch (...) {
-    relay_.route(nullptr);
-    throw;
-  }
-}
+DecodeAhead::DecodeAhead(ArchiveReader& reader, std::vector<Span> spans)
+    : reader_(reader), spans_(std::move(spans)), worker_([this] { work(); }) {}
 
 DecodeAhead::~DecodeAhead() {
   {
     std::lock_guard<std::mutex> lock(m_);
     stop_ = true;
   }
-  cv_.notify_all();
+  room_cv_.notify_all();
   worker_.join();
-  relay_.route(nullptr);
 }
 
 void DecodeAhead::work() {
@@ -40,12 +33,15 @@ void DecodeAhead::work() {
     for (const Span& s : spans_) {
       reader_.seek(s.offset);
       uint64_t done = 0;
+      uint32_t crc = 0;
       do {
         size_t n = size_t(std::min<uint64_t>(kPieceBytes, s.size - done));
         Piece p;
         p.data = std::make_unique_for_overwrite<uint8_t[]>(std::max<size_t>(n, 1));
         p.size = n;
         reader_.read(p.data.get(), n);
+        crc = crc32_update(crc, p.data.get(), n);
+        p.crc = crc;
         done += n;
         p.last = done == s.size;
         push(std::move(p));
@@ -55,74 +51,45 @@ void DecodeAhead::work() {
   } catch (...) {
     error = std::current_exception();
   }
-  std::lock_guard<std::mutex> lock(m_);
-  error_ = error;
-  finished_ = true;
-  cv_.notify_all();
+  {
+    std::lock_guard<std::mutex> lock(m_);
+    error_ = error;
+    finished_ = true;
+  }
+  ready_cv_.notify_one();
 }
 
 void DecodeAhead::push(Piece p) {
-  std::unique_lock<std::mutex> lock(m_);
   size_t n = p.size;
-  // An empty queue always takes a piece, so a piece never waits for itself.
-  cv_.wait(lock, [&] {
-    return stop_ || ready_.empty() || (ready_bytes_ + n <= kMaxReadyBytes && ready_.size() < kMaxReadyPieces);
-  });
-  if (stop_) throw Stopped{};
-  ready_bytes_ += n;
-  ready_.push_back(std::move(p));
-  cv_.notify_all();
-}
-
-void DecodeAhead::remote_read(uint64_t off, void* buf, size_t n) {
-  std::unique_lock<std::mutex> lock(m_);
-  if (stop_) throw Stopped{};
-  asked_ = true;
-  answered_ = false;
-  ask_off_ = off;
-  ask_buf_ = buf;
-  ask_n_ = n;
-  answer_error_ = nullptr;
-  cv_.notify_all();
-  cv_.wait(lock, [&] { return answered_ || stop_; });
-  if (!answered_) throw Stopped{};
-  answered_ = false;
-  if (answer_error_) std::rethrow_exception(std::exchange(answer_error_, nullptr));
+  bool was_empty;
+  {
+    std::unique_lock<std::mutex> lock(m_);
+    // An empty queue always takes a piece, so a piece never waits for itself.
+    room_cv_.wait(lock, [&] {
+      return stop_ || ready_.empty() || (ready_bytes_ + n <= kMaxReadyBytes && ready_.size() < kMaxReadyPieces);
+    });
+    if (stop_) throw Stopped{};
+    was_empty = ready_.empty();
+    ready_bytes_ += n;
+    ready_.push_back(std::move(p));
+  }
+  // Only a writer that found the queue empty can be waiting.
+  if (was_empty) ready_cv_.notify_one();
 }
 
 Piece DecodeAhead::next() {
   std::unique_lock<std::mutex> lock(m_);
-  for (;;) {
-    if (asked_) {
-      // The worker is blocked until answered, so its buffer is ours meanwhile.
-      asked_ = false;
-      uint64_t off = ask_off_;
-      void* buf = ask_buf_;
-      size_t n = ask_n_;
-      lock.unlock();
-      std::exception_ptr error;
-      try {
-        relay_.inner().read_at(off, buf, n);
-      } catch (...) {
-        error = std::current_exception();
-      }
-      lock.lock();
-      answer_error_ = error;
-      answered_ = true;
-      cv_.notify_all();
-      continue;
-    }
-    if (!ready_.empty()) {
-      Piece p = std::move(ready_.front());
-      ready_.pop_front();
-      ready_bytes_ -= p.size;
-      cv_.notify_all();
-      return p;
-    }
+  ready_cv_.wait(lock, [&] { return !ready_.empty() || finished_; });
+  if (ready_.empty()) {
     if (error_) std::rethrow_exception(error_);
-    if (finished_) throw std::logic_error("asked for data past the last entry");
-    cv_.wait(lock);
+    throw std::logic_error("asked for data past the last entry");
   }
+  Piece p = std::move(ready_.front());
+  ready_.pop_front();
+  ready_bytes_ -= p.size;
+  lock.unlock();
+  room_cv_.notify_one();
+  return p;
 }
 
 }  // namespace yz1

@@ -1,8 +1,8 @@
 // Decodes the data of the entries being extracted on a worker thread, ahead of the calling
-// thread that writes the files: decryption and decompression overlap with the writing. The
-// worker reads the archive only through the calling thread, which serves those reads whenever
-// it waits for data, so every system call stays on the calling thread. At most a few MiB wait
-// in the queue.
+// thread that writes the files: reading, decryption, decompression and the checksum of each
+// entry overlap with the writing. At most a few MiB wait in the queue. Progress messages and
+// every file the extraction writes stay on the calling thread; the worker only reads the
+// archive, which nobody else touches meanwhile.
 #pragma once
 #include <condition_variable>
 #include <cstdint>
@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "reader.h"
-#include "relay_source.h"
 
 namespace yz1 {
 
@@ -29,12 +28,13 @@ struct Piece {
   std::unique_ptr<uint8_t[]> data;
   size_t size = 0;
   bool last = false;
+  uint32_t crc = 0;  // CRC-32 of the entry's data up to and including this piece
 };
 
 class DecodeAhead {
  public:
   // Decodes the spans in order; the reader must be used by no one else until destruction.
-  DecodeAhead(ArchiveReader& reader, RelaySource& relay, std::vector<Span> spans);
+  DecodeAhead(ArchiveReader& reader, std::vector<Span> spans);
   ~DecodeAhead();
   DecodeAhead(const DecodeAhead&) = delete;
   DecodeAhead& operator=(const DecodeAhead&) = delete;
@@ -43,39 +43,22 @@ class DecodeAhead {
   Piece next();
 
  private:
-  class Remote : public Source {
-   public:
-    explicit Remote(DecodeAhead& owner) : owner_(owner) {}
-    uint64_t size() const override { return owner_.relay_.inner().size(); }
-    void read_at(uint64_t off, void* buf, size_t n) override { owner_.remote_read(off, buf, n); }
-
-   private:
-    DecodeAhead& owner_;
-  };
   struct Stopped {};
 
   void work();
   void push(Piece p);
-  void remote_read(uint64_t off, void* buf, size_t n);
 
   ArchiveReader& reader_;
-  RelaySource& relay_;
-  Remote remote_;
   std::vector<Span> spans_;
 
   std::mutex m_;
-  std::condition_variable cv_;
+  std::condition_variable ready_cv_;  // the writer waits here for a piece
+  std::condition_variable room_cv_;   // the worker waits here for room in the queue
   std::deque<Piece> ready_;
   size_t ready_bytes_ = 0;
   bool stop_ = false;
   bool finished_ = false;  // the worker has queued everything it will
   std::exception_ptr error_;  // what stopped the worker, due after the queued pieces
-  // One archive read the worker waits for.
-  bool asked_ = false, answered_ = false;
-  uint64_t ask_off_ = 0;
-  void* ask_buf_ = nullptr;
-  size_t ask_n_ = 0;
-  std::exception_ptr answer_error_;
 
   std::thread worker_;
 };

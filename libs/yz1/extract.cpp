@@ -190,7 +190,7 @@ bool extract_file(const ArchiveReader& reader, DecodeAhead& data, const Planned&
     Piece piece = data.next();
     last = piece.last;
     if (piece.size > e.size - done) throw Error(YZ1_ERROR_CORRUPT, "data of " + display_name(e) + " damaged");
-    crc = crc32_update(crc, piece.data.get(), piece.size);
+    crc = piece.crc;
     if (!write_all(tmp.file.get(), piece.data.get(), piece.size))
       throw Error(YZ1_ERROR_CANNOT_WRITE, "cannot write " + final_path);
     done += piece.size;
@@ -240,7 +240,7 @@ int run_extract(const Command& cmd, Output& out) {
   for (const Planned& p : planned)
     if (p.entry->type != kTypeDirectory) spans.push_back(Span{p.entry->data_offset, p.entry->size});
   // From here until it is gone, only the decoder thread touches the reader.
-  DecodeAhead data(reader, *a.relay, std::move(spans));
+  DecodeAhead data(reader, std::move(spans));
   for (const Planned& p : planned) {
     if (p.entry->type == kTypeDirectory) {
       folders.make(base, p.parts, p.parts.size());

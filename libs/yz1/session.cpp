@@ -18,8 +18,7 @@ std::optional<std::string> g_default_password;
 OpenedArchive open_archive(const std::string& path) {
   OpenedArchive a;
   a.source = std::make_unique<FileSource>(path);
-  a.relay = std::make_unique<RelaySource>(*a.source);
-  a.reader = std::make_unique<ArchiveReader>(*a.relay);
+  a.reader = std::make_unique<ArchiveReader>(*a.source);
   return a;
 }
 

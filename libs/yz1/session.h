@@ -6,7 +6,6 @@
 #include <string>
 
 #include "reader.h"
-#include "relay_source.h"
 #include "winfile.h"
 #include "yz1.h"
 
@@ -14,7 +13,6 @@ namespace yz1 {
 
 struct OpenedArchive {
   std::unique_ptr<FileSource> source;
-  std::unique_ptr<RelaySource> relay;  // what the reader reads through
   std::unique_ptr<ArchiveReader> reader;
 };
 

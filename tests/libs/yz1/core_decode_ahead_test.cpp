@@ -1,11 +1,11 @@
-// Decoding ahead on a worker thread: the data, the errors at the place they belong, archive reads
-// only on the calling thread, and a clean stop part way.
+// Decoding ahead on a worker thread: the data and its checksums, the errors at the place they
+// belong, and a clean stop part way.
 #include <gtest/gtest.h>
 
 #include <random>
-#include <thread>
 
 #include "codes.h"
+#include "crc.h"
 #include "decode_ahead.h"
 #include "reader.h"
 #include "writer.h"
@@ -14,22 +14,19 @@ using namespace yz1;
 
 namespace {
 
-// Records whether every read came from the thread that made it, and can fail on demand.
-class WatchedSource : public Source {
+// An archive in memory that can fail on demand.
+class FailingSource : public Source {
  public:
-  explicit WatchedSource(const std::vector<uint8_t>& bytes) : mem_(bytes) {}
+  explicit FailingSource(const std::vector<uint8_t>& bytes) : mem_(bytes) {}
   uint64_t size() const override { return mem_.size(); }
   void read_at(uint64_t off, void* buf, size_t n) override {
-    if (std::this_thread::get_id() != owner_) foreign_reads++;
     if (fail) throw Error(YZ1_ERROR_CANNOT_READ, "archive read error");
     mem_.read_at(off, buf, n);
   }
-  int foreign_reads = 0;
   bool fail = false;
 
  private:
   MemorySource mem_;
-  std::thread::id owner_ = std::this_thread::get_id();
 };
 
 std::vector<uint8_t> noise_text(size_t n, uint32_t seed) {
@@ -76,12 +73,13 @@ std::vector<Span> spans_of(const ArchiveReader& r) {
   return spans;
 }
 
-// Collects the pieces of one entry.
+// Collects the pieces of one entry, checking the running checksum each carries.
 std::vector<uint8_t> take_entry(DecodeAhead& d) {
   std::vector<uint8_t> out;
   for (bool last = false; !last;) {
     Piece p = d.next();
     out.insert(out.end(), p.data.get(), p.data.get() + p.size);
+    EXPECT_EQ(p.crc, crc32_update(0, out.data(), out.size()));
     last = p.last;
   }
   return out;
@@ -89,7 +87,7 @@ std::vector<uint8_t> take_entry(DecodeAhead& d) {
 
 }  // namespace
 
-TEST(Yz1DecodeAhead, DeliversEveryEntryReadingOnlyOnTheCallingThread) {
+TEST(Yz1DecodeAhead, DeliversEveryEntryWithItsChecksum) {
   struct Row {
     int level;
     std::optional<std::string> password;
@@ -97,16 +95,12 @@ TEST(Yz1DecodeAhead, DeliversEveryEntryReadingOnlyOnTheCallingThread) {
   for (const Row& row : rows) {
     SCOPED_TRACE("level " + std::to_string(row.level) + (row.password ? " with a password" : ""));
     Fixture f = make_archive(row.level, row.password);
-    WatchedSource src(f.archive);
-    RelaySource relay(src);
-    ArchiveReader r(relay);
+    MemorySource src(f.archive);
+    ArchiveReader r(src);
     if (row.password) r.unlock(*row.password);
     ASSERT_GT(r.index().blocks.size(), 2u);
-    {
-      DecodeAhead d(r, relay, spans_of(r));
-      for (size_t i = 0; i < f.data.size(); ++i) EXPECT_TRUE(take_entry(d) == f.data[i]) << "entry " << i;
-    }
-    EXPECT_EQ(src.foreign_reads, 0);
+    DecodeAhead d(r, spans_of(r));
+    for (size_t i = 0; i < f.data.size(); ++i) EXPECT_TRUE(take_entry(d) == f.data[i]) << "entry " << i;
   }
 }
 
@@ -127,11 +121,10 @@ TEST(Yz1DecodeAhead, ErrorsArriveBeforeTheDamagedEntryEnds) {
       ASSERT_GT(b.raw_start, r.index().entries.back().data_offset);
       bad[r.base() + b.offset + b.stored_size / 2] ^= 0x40;
     }
-    WatchedSource src(bad);
-    RelaySource relay(src);
-    ArchiveReader r(relay);
+    MemorySource src(bad);
+    ArchiveReader r(src);
     if (pw) r.unlock(*pw);
-    DecodeAhead d(r, relay, spans_of(r));
+    DecodeAhead d(r, spans_of(r));
     for (size_t i = 0; i + 1 < f.data.size(); ++i) EXPECT_TRUE(take_entry(d) == f.data[i]) << "entry " << i;
     int code = 0;
     try {
@@ -146,11 +139,10 @@ TEST(Yz1DecodeAhead, ErrorsArriveBeforeTheDamagedEntryEnds) {
 TEST(Yz1DecodeAhead, ReadFailuresKeepTheirCodeAndStoppingEarlyEndsTheWorker) {
   Fixture f = make_archive(3, std::nullopt);
   {
-    WatchedSource src(f.archive);
-    RelaySource relay(src);
-    ArchiveReader r(relay);
+    FailingSource src(f.archive);
+    ArchiveReader r(src);
     src.fail = true;
-    DecodeAhead d(r, relay, spans_of(r));
+    DecodeAhead d(r, spans_of(r));
     int code = 0;
     try {
       for (size_t i = 0; i < f.data.size(); ++i) take_entry(d);
@@ -159,18 +151,17 @@ TEST(Yz1DecodeAhead, ReadFailuresKeepTheirCodeAndStoppingEarlyEndsTheWorker) {
     }
     EXPECT_EQ(code, YZ1_ERROR_CANNOT_READ);
   }
-  // Left after one piece, with the worker waiting for room or for a read.
+  // Left part way, with the worker decoding or waiting for room; the reader is usable after.
   for (int taken : {0, 1, 4}) {
-    WatchedSource src(f.archive);
-    RelaySource relay(src);
-    ArchiveReader r(relay);
+    MemorySource src(f.archive);
+    ArchiveReader r(src);
     {
-      DecodeAhead d(r, relay, spans_of(r));
+      DecodeAhead d(r, spans_of(r));
       for (int i = 0; i < taken; ++i) d.next();
     }
-    // The source reads directly again once the worker is gone.
-    uint8_t b;
-    relay.read_at(0, &b, 1);
-    EXPECT_EQ(src.foreign_reads, 0) << taken;
+    r.seek(r.index().entries.back().data_offset);
+    std::vector<uint8_t> last(f.data.back().size());
+    r.read(last.data(), last.size());
+    EXPECT_TRUE(last == f.data.back()) << taken;
   }
 }

@@ -393,8 +393,8 @@ TEST_F(Yz1Test, ExtractionMemoryStaysBoundedForALargeFile) {
   fs::path out = dir("out");
   ASSERT_EQ(run("x \"" + archive + "\" \"" + win(out) + "\\\""), 0);
   EXPECT_EQ(fs::file_size(out / "large.bin"), size);
-#if !defined(__SANITIZE_ADDRESS__)
-  // Peak resident memory of the whole test program so far.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+  // Peak resident memory of the whole test program so far (sanitizers' shadow memory aside).
   std::ifstream status("/proc/self/status");
   std::string key;
   uint64_t kib = 0;
