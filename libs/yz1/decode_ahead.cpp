@@ -4,92 +4,181 @@
 #include <stdexcept>
 #include <utility>
 
+#include "codes.h"
 #include "crc.h"
+#include "errors.h"
 
 namespace yz1 {
 
 namespace {
 constexpr size_t kPieceBytes = 1 << 20;
-// Bounds the decoded data waiting for the writer (and so the memory of a run).
-constexpr size_t kMaxReadyBytes = 4 << 20;
-constexpr size_t kMaxReadyPieces = 64;
+// Decoded data a unit may hold for the caller: a worker ahead of the caller decodes a whole
+// block of the usual size before it has to wait.
+constexpr size_t kMaxUnitBytes = 32 << 20;
+// Two decoders keep a two-core machine busy beside the writer; more would add memory for little.
+constexpr unsigned kMaxWorkers = 2;
 }  // namespace
 
-DecodeAhead::DecodeAhead(ArchiveReader& reader, std::vector<Span> spans)
-    : reader_(reader), spans_(std::move(spans)), worker_([this] { work(); }) {}
+DecodeAhead::DecodeAhead(const ArchiveReader& reader, std::vector<Span> spans, unsigned workers)
+    : reader_(reader) {
+  plan(std::move(spans));
+  if (workers == 0) workers = std::clamp(std::thread::hardware_concurrency(), 1u, kMaxWorkers);
+  workers = unsigned(std::min<size_t>(workers, std::max<size_t>(units_.size(), 1)));
+  try {
+    for (unsigned i = 0; i < workers; ++i) workers_.emplace_back([this] { work(); });
+  } catch (...) {
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      stop_ = true;
+    }
+    cv_.notify_all();
+    for (std::thread& t : workers_) t.join();
+    throw;
+  }
+}
 
 DecodeAhead::~DecodeAhead() {
   {
     std::lock_guard<std::mutex> lock(m_);
     stop_ = true;
   }
-  room_cv_.notify_all();
-  worker_.join();
+  cv_.notify_all();
+  for (std::thread& t : workers_) t.join();
+}
+
+// Splits the spans at block boundaries into units of work, one per run of cuts in one block.
+void DecodeAhead::plan(std::vector<Span> spans) {
+  const std::vector<BlockInfo>& blocks = reader_.index().blocks;
+  auto block_of = [&](uint64_t off) -> size_t {
+    auto it = std::upper_bound(blocks.begin(), blocks.end(), off,
+                               [](uint64_t o, const BlockInfo& b) { return o < b.raw_start; });
+    if (it == blocks.begin()) return SIZE_MAX;
+    const BlockInfo& b = *(it - 1);
+    return off - b.raw_start < b.raw_size ? size_t(it - blocks.begin()) - 1 : SIZE_MAX;
+  };
+  auto unit_for = [&](size_t block, uint64_t from) -> Unit& {
+    if (units_.empty() || units_.back().broken || units_.back().block != block ||
+        (!units_.back().cuts.empty() && units_.back().cuts.back().to > from))
+      units_.emplace_back().block = block;
+    return units_.back();
+  };
+  for (const Span& s : spans) {
+    if (s.size == 0) {
+      // Nothing to decode: rides along with whatever unit comes last.
+      Unit& u = units_.empty() || units_.back().broken ? units_.emplace_back() : units_.back();
+      u.cuts.push_back(Cut{UINT64_MAX, UINT64_MAX, true});
+      continue;
+    }
+    uint64_t at = s.offset, end = s.offset + s.size;
+    if (end < at) end = UINT64_MAX;  // a hostile size; the walk stops at the data's end
+    while (at < end) {
+      size_t b = block_of(at);
+      if (b == SIZE_MAX) {
+        Unit& u = units_.emplace_back();
+        u.broken = true;
+        break;
+      }
+      uint64_t block_end = blocks[b].raw_start + blocks[b].raw_size;
+      uint64_t to = std::min(end, block_end);
+      unit_for(b, at).cuts.push_back(Cut{at, to, to == end});
+      at = to;
+    }
+  }
 }
 
 void DecodeAhead::work() {
-  std::exception_ptr error;
-  try {
-    for (const Span& s : spans_) {
-      reader_.seek(s.offset);
-      uint64_t done = 0;
-      uint32_t crc = 0;
-      do {
-        size_t n = size_t(std::min<uint64_t>(kPieceBytes, s.size - done));
-        Piece p;
-        p.data = std::make_unique_for_overwrite<uint8_t[]>(std::max<size_t>(n, 1));
-        p.size = n;
-        reader_.read(p.data.get(), n);
-        crc = crc32_update(crc, p.data.get(), n);
-        p.crc = crc;
-        done += n;
-        p.last = done == s.size;
-        push(std::move(p));
-      } while (done < s.size);
+  StreamDecoder decoder(reader_.source(), reader_.base());
+  for (;;) {
+    Unit* u;
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      if (stop_ || failed_ || taken_ == units_.size()) return;
+      u = &units_[taken_++];
     }
-  } catch (const Stopped&) {
-  } catch (...) {
-    error = std::current_exception();
+    std::exception_ptr error;
+    try {
+      decode(*u, decoder);
+    } catch (const Stopped&) {
+      return;
+    } catch (...) {
+      error = std::current_exception();
+    }
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      u->error = error;
+      u->done = true;
+      if (error) failed_ = true;
+    }
+    cv_.notify_all();
   }
-  {
-    std::lock_guard<std::mutex> lock(m_);
-    error_ = error;
-    finished_ = true;
-  }
-  ready_cv_.notify_one();
 }
 
-void DecodeAhead::push(Piece p) {
-  size_t n = p.size;
-  bool was_empty;
-  {
-    std::unique_lock<std::mutex> lock(m_);
-    // An empty queue always takes a piece, so a piece never waits for itself.
-    room_cv_.wait(lock, [&] {
-      return stop_ || ready_.empty() || (ready_bytes_ + n <= kMaxReadyBytes && ready_.size() < kMaxReadyPieces);
-    });
-    if (stop_) throw Stopped{};
-    was_empty = ready_.empty();
-    ready_bytes_ += n;
-    ready_.push_back(std::move(p));
+void DecodeAhead::decode(Unit& u, StreamDecoder& decoder) {
+  if (u.block == SIZE_MAX) {
+    for (const Cut& c : u.cuts) push(u, Piece{std::make_unique<uint8_t[]>(1), 0, c.ends_span, 0});
+    if (u.broken) throw Error(YZ1_ERROR_CORRUPT, "entry runs past the data");
+    return;
   }
-  // Only a writer that found the queue empty can be waiting.
-  if (was_empty) ready_cv_.notify_one();
+  const BlockInfo& block = reader_.index().blocks[u.block];
+  const uint64_t block_end = block.raw_start + block.raw_size;
+  reader_.begin_block(decoder, u.block);
+  uint64_t pos = block.raw_start;
+  for (const Cut& c : u.cuts) {
+    if (c.from == UINT64_MAX) {
+      push(u, Piece{std::make_unique<uint8_t[]>(1), 0, true, 0});
+      continue;
+    }
+    decoder.skip(c.from - pos);
+    pos = c.from;
+    while (pos < c.to) {
+      size_t n = size_t(std::min<uint64_t>(kPieceBytes, c.to - pos));
+      Piece p;
+      p.data = std::make_unique_for_overwrite<uint8_t[]>(n);
+      p.size = n;
+      decoder.read(p.data.get(), n);
+      pos += n;
+      // A block is verified as soon as its last byte is out, before the piece that ends it.
+      if (pos == block_end) decoder.finish();
+      p.last = c.ends_span && pos == c.to;
+      push(u, std::move(p));
+    }
+  }
+}
+
+void DecodeAhead::push(Unit& u, Piece p) {
+  std::unique_lock<std::mutex> lock(m_);
+  // An empty queue always takes a piece, so a piece never waits for itself.
+  cv_.wait(lock, [&] { return stop_ || u.ready.empty() || u.ready_bytes + p.size <= kMaxUnitBytes; });
+  if (stop_) throw Stopped{};
+  bool was_empty = u.ready.empty();
+  u.ready_bytes += p.size;
+  u.ready.push_back(std::move(p));
+  lock.unlock();
+  // Only a caller that found this queue empty can be waiting on it.
+  if (was_empty) cv_.notify_all();
 }
 
 Piece DecodeAhead::next() {
   std::unique_lock<std::mutex> lock(m_);
-  ready_cv_.wait(lock, [&] { return !ready_.empty() || finished_; });
-  if (ready_.empty()) {
-    if (error_) std::rethrow_exception(error_);
-    throw std::logic_error("asked for data past the last entry");
+  for (;;) {
+    if (current_ == units_.size()) throw std::logic_error("asked for data past the last entry");
+    Unit& u = units_[current_];
+    cv_.wait(lock, [&] { return !u.ready.empty() || u.done; });
+    if (!u.ready.empty()) {
+      Piece p = std::move(u.ready.front());
+      u.ready.pop_front();
+      bool was_full = u.ready_bytes + kPieceBytes > kMaxUnitBytes;
+      u.ready_bytes -= p.size;
+      lock.unlock();
+      if (was_full) cv_.notify_all();
+      crc_ = crc32_update(crc_, p.data.get(), p.size);
+      p.crc = crc_;
+      if (p.last) crc_ = 0;
+      return p;
+    }
+    if (u.error) std::rethrow_exception(u.error);
+    ++current_;
   }
-  Piece p = std::move(ready_.front());
-  ready_.pop_front();
-  ready_bytes_ -= p.size;
-  lock.unlock();
-  room_cv_.notify_one();
-  return p;
 }
 
 }  // namespace yz1

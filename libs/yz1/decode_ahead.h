@@ -1,8 +1,9 @@
-// Decodes the data of the entries being extracted on a worker thread, ahead of the calling
-// thread that writes the files: reading, decryption, decompression and the checksum of each
-// entry overlap with the writing. At most a few MiB wait in the queue. Progress messages and
-// every file the extraction writes stay on the calling thread; the worker only reads the
-// archive, which nobody else touches meanwhile.
+// Decodes the data of the entries being extracted on worker threads, ahead of the calling
+// thread that writes the files. Blocks are independent streams, so two workers decode two
+// blocks at once while the caller writes what came out of an earlier one; the pieces still
+// reach the caller in order. Each worker holds at most a bounded amount of decoded data, so
+// memory stays bounded whatever the archive's size. Progress messages and every file the
+// extraction writes stay on the calling thread; the workers only read the archive.
 #pragma once
 #include <condition_variable>
 #include <cstdint>
@@ -33,8 +34,9 @@ struct Piece {
 
 class DecodeAhead {
  public:
-  // Decodes the spans in order; the reader must be used by no one else until destruction.
-  DecodeAhead(ArchiveReader& reader, std::vector<Span> spans);
+  // Decodes the spans in order with up to `workers` threads (0: as the machine suggests).
+  // The reader's index, keys and source are shared read-only until destruction.
+  DecodeAhead(const ArchiveReader& reader, std::vector<Span> spans, unsigned workers = 0);
   ~DecodeAhead();
   DecodeAhead(const DecodeAhead&) = delete;
   DecodeAhead& operator=(const DecodeAhead&) = delete;
@@ -43,24 +45,40 @@ class DecodeAhead {
   Piece next();
 
  private:
+  // The part of one span that lies in one block (raw data-stream offsets).
+  struct Cut {
+    uint64_t from, to;
+    bool ends_span;
+  };
+  // One block's worth of work: its cuts, in increasing order, and what came out of them.
+  struct Unit {
+    size_t block = SIZE_MAX;  // SIZE_MAX: nothing to decode (empty entries, or a broken span)
+    bool broken = false;      // a span runs past the archive's data
+    std::vector<Cut> cuts;
+    std::deque<Piece> ready;
+    size_t ready_bytes = 0;
+    bool done = false;
+    std::exception_ptr error;  // due after the ready pieces
+  };
   struct Stopped {};
 
+  void plan(std::vector<Span> spans);
   void work();
-  void push(Piece p);
+  void decode(Unit& u, StreamDecoder& decoder);
+  void push(Unit& u, Piece p);
 
-  ArchiveReader& reader_;
-  std::vector<Span> spans_;
+  const ArchiveReader& reader_;
+  std::deque<Unit> units_;  // complete before the workers start
 
   std::mutex m_;
-  std::condition_variable ready_cv_;  // the writer waits here for a piece
-  std::condition_variable room_cv_;   // the worker waits here for room in the queue
-  std::deque<Piece> ready_;
-  size_t ready_bytes_ = 0;
+  std::condition_variable cv_;
+  size_t taken_ = 0;    // units handed to workers
+  size_t current_ = 0;  // unit the caller reads from
   bool stop_ = false;
-  bool finished_ = false;  // the worker has queued everything it will
-  std::exception_ptr error_;  // what stopped the worker, due after the queued pieces
+  bool failed_ = false;  // a unit ended in an error: no further units are started
+  uint32_t crc_ = 0;     // running CRC of the entry the caller is reading (caller's thread only)
 
-  std::thread worker_;
+  std::vector<std::thread> workers_;
 };
 
 }  // namespace yz1

@@ -239,7 +239,7 @@ int run_extract(const Command& cmd, Output& out) {
   std::vector<Span> spans;
   for (const Planned& p : planned)
     if (p.entry->type != kTypeDirectory) spans.push_back(Span{p.entry->data_offset, p.entry->size});
-  // From here until it is gone, only the decoder thread touches the reader.
+  // From here until it is gone, the decoding threads share the reader.
   DecodeAhead data(reader, std::move(spans));
   for (const Planned& p : planned) {
     if (p.entry->type == kTypeDirectory) {

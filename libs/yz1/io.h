@@ -15,7 +15,8 @@ class Source {
  public:
   virtual ~Source() = default;
   virtual uint64_t size() const = 0;
-  // Reads exactly n bytes at off; throws Error on a read failure or past the end.
+  // Reads exactly n bytes at off; throws Error on a read failure or past the end. Several
+  // threads may read at once.
   virtual void read_at(uint64_t off, void* buf, size_t n) = 0;
 };
 

@@ -98,8 +98,12 @@ void ArchiveReader::load_index() {
   block_ = SIZE_MAX;
 }
 
+void ArchiveReader::begin_block(StreamDecoder& decoder, size_t b) const {
+  decoder.begin(index_->blocks[b], keys_ ? &*keys_ : nullptr, header_.archive_id, b);
+}
+
 void ArchiveReader::open_block(size_t b) {
-  decoder_->begin(index_->blocks[b], keys_ ? &*keys_ : nullptr, header_.archive_id, b);
+  begin_block(*decoder_, b);
   block_ = b;
   pos_ = index_->blocks[b].raw_start;
 }

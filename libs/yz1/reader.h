@@ -32,6 +32,10 @@ class ArchiveReader {
   void seek(uint64_t raw_offset);
   void read(uint8_t* p, size_t n);
 
+  // For decoding blocks with decoders of one's own, several at once.
+  Source& source() const { return src_; }
+  void begin_block(StreamDecoder& decoder, size_t b) const;
+
  private:
   void load_index();
   void open_block(size_t b);

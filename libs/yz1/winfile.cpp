@@ -21,6 +21,7 @@ FileSource::FileSource(const std::string& path) {
 
 void FileSource::read_at(uint64_t off, void* buf, size_t n) {
   if (off > size_ || n > size_ - off) throw Error(YZ1_ERROR_UNEXPECTED_EOF, "archive truncated");
+  std::lock_guard<std::mutex> lock(m_);
   if (off != pos_) {
     LARGE_INTEGER to;
     to.QuadPart = LONGLONG(off);

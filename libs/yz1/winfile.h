@@ -1,5 +1,6 @@
 // Files through our Windows API: the archive's byte source and sink, and path helpers.
 #pragma once
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,6 +44,7 @@ class FileSource : public Source {
  private:
   FileHandle file_;
   uint64_t size_ = 0;
+  std::mutex m_;  // decoding threads share the handle and its file pointer
   uint64_t pos_ = 0;
 };
 

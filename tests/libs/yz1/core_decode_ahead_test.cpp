@@ -87,20 +87,36 @@ std::vector<uint8_t> take_entry(DecodeAhead& d) {
 
 }  // namespace
 
-TEST(Yz1DecodeAhead, DeliversEveryEntryWithItsChecksum) {
+TEST(Yz1DecodeAhead, DeliversEveryEntryInOrderWithItsChecksum) {
   struct Row {
     int level;
     std::optional<std::string> password;
-  } rows[] = {{0, std::nullopt}, {3, std::nullopt}, {3, "pw"}};
+    unsigned workers;
+  } rows[] = {{0, std::nullopt, 1}, {3, std::nullopt, 1}, {3, std::nullopt, 2}, {3, "pw", 2}, {0, "pw", 3}};
   for (const Row& row : rows) {
-    SCOPED_TRACE("level " + std::to_string(row.level) + (row.password ? " with a password" : ""));
+    SCOPED_TRACE("level " + std::to_string(row.level) + (row.password ? " with a password, " : ", ") +
+                 std::to_string(row.workers) + " workers");
     Fixture f = make_archive(row.level, row.password);
     MemorySource src(f.archive);
     ArchiveReader r(src);
     if (row.password) r.unlock(*row.password);
     ASSERT_GT(r.index().blocks.size(), 2u);
-    DecodeAhead d(r, spans_of(r));
+    DecodeAhead d(r, spans_of(r), row.workers);
     for (size_t i = 0; i < f.data.size(); ++i) EXPECT_TRUE(take_entry(d) == f.data[i]) << "entry " << i;
+  }
+}
+
+TEST(Yz1DecodeAhead, SelectedEntriesInAnyOrder) {
+  // A selection can skip entries, come back to an earlier block, or name an entry twice.
+  Fixture f = make_archive(3, std::nullopt);
+  MemorySource src(f.archive);
+  ArchiveReader r(src);
+  std::vector<Span> all = spans_of(r);
+  for (std::vector<size_t> order : {std::vector<size_t>{6, 0, 3}, {4, 2, 2, 1}, {5}, {3, 6, 4, 0}}) {
+    std::vector<Span> spans;
+    for (size_t i : order) spans.push_back(all[i]);
+    DecodeAhead d(r, spans, 2);
+    for (size_t i : order) EXPECT_TRUE(take_entry(d) == f.data[i]) << "entry " << i;
   }
 }
 
@@ -150,6 +166,22 @@ TEST(Yz1DecodeAhead, ReadFailuresKeepTheirCodeAndStoppingEarlyEndsTheWorker) {
       code = e.code();
     }
     EXPECT_EQ(code, YZ1_ERROR_CANNOT_READ);
+  }
+  {
+    // An entry that claims more data than the archive holds.
+    MemorySource src(f.archive);
+    ArchiveReader r(src);
+    std::vector<Span> spans = spans_of(r);
+    spans.back().size = UINT64_MAX - 1;
+    DecodeAhead d(r, spans);
+    for (size_t i = 0; i + 1 < f.data.size(); ++i) EXPECT_TRUE(take_entry(d) == f.data[i]) << "entry " << i;
+    int code = 0;
+    try {
+      take_entry(d);
+    } catch (const Error& e) {
+      code = e.code();
+    }
+    EXPECT_EQ(code, YZ1_ERROR_CORRUPT);
   }
   // Left part way, with the worker decoding or waiting for room; the reader is usable after.
   for (int taken : {0, 1, 4}) {
