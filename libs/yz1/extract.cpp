@@ -6,7 +6,6 @@
 #include <set>
 
 #include "codes.h"
-#include "crc.h"
 #include "decode_ahead.h"
 #include "names.h"
 #include "progress.h"
@@ -18,7 +17,6 @@ namespace yz1 {
 
 namespace {
 
-constexpr size_t kCopyBuffer = 256 * 1024;
 constexpr uint64_t kProgressStep = 1 << 20;
 
 struct Planned {
@@ -259,17 +257,18 @@ int run_test(const Command& cmd, Output& out) {
   OpenedArchive a = open_archive(cmd.archive);
   ArchiveReader& reader = *a.reader;
   unlock_archive(reader, cmd.password);
-  std::vector<uint8_t> buf(kCopyBuffer);
-  for (const EntryInfo& e : reader.index().entries) {
-    reader.seek(e.data_offset);
-    uint32_t crc = 0;
-    for (uint64_t done = 0; done < e.size;) {
-      size_t n = size_t(std::min<uint64_t>(buf.size(), e.size - done));
-      reader.read(buf.data(), n);
-      crc = crc32_update(crc, buf.data(), n);
-      done += n;
-    }
-    if (crc != e.crc) throw Error(YZ1_ERROR_CORRUPT, "data of " + display_name(e) + " damaged");
+  const std::vector<EntryInfo>& entries = reader.index().entries;
+  std::vector<Span> spans;
+  for (const EntryInfo& e : entries) spans.push_back(Span{e.data_offset, e.size});
+  DecodeAhead data(reader, std::move(spans));
+  for (const EntryInfo& e : entries) {
+    uint64_t done = 0;
+    Piece piece;
+    do {
+      piece = data.next();
+      done += piece.size;
+    } while (!piece.last);
+    if (done != e.size || piece.crc != e.crc) throw Error(YZ1_ERROR_CORRUPT, "data of " + display_name(e) + " damaged");
   }
   out.line("no errors in " + cmd.archive);
   return YZ1_OK;
