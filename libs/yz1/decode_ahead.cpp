@@ -87,7 +87,7 @@ void DecodeAhead::plan(std::vector<Span> spans) {
 }
 
 void DecodeAhead::work() {
-  StreamDecoder decoder(reader_.source(), reader_.base());
+  std::unique_ptr<StreamDecoder> decoder;  // made inside the try: a failure is the unit's error
   for (;;) {
     Unit* u;
     {
@@ -97,7 +97,8 @@ void DecodeAhead::work() {
     }
     std::exception_ptr error;
     try {
-      decode(*u, decoder);
+      if (!decoder) decoder = std::make_unique<StreamDecoder>(reader_.source(), reader_.base());
+      decode(*u, *decoder);
     } catch (const Stopped&) {
       return;
     } catch (...) {
