@@ -85,6 +85,17 @@ std::vector<uint8_t> take_entry(DecodeAhead& d) {
   return out;
 }
 
+// Takes every entry but the last, which must fail; returns the code it failed with.
+int code_of_last_entry(DecodeAhead& d, const Fixture& f) {
+  for (size_t i = 0; i + 1 < f.data.size(); ++i) EXPECT_TRUE(take_entry(d) == f.data[i]) << "entry " << i;
+  try {
+    take_entry(d);
+  } catch (const Error& e) {
+    return e.code();
+  }
+  return 0;
+}
+
 }  // namespace
 
 TEST(Yz1DecodeAhead, DeliversEveryEntryInOrderWithItsChecksum) {
@@ -141,15 +152,16 @@ TEST(Yz1DecodeAhead, ErrorsArriveBeforeTheDamagedEntryEnds) {
     ArchiveReader r(src);
     if (pw) r.unlock(*pw);
     DecodeAhead d(r, spans_of(r));
-    for (size_t i = 0; i + 1 < f.data.size(); ++i) EXPECT_TRUE(take_entry(d) == f.data[i]) << "entry " << i;
-    int code = 0;
-    try {
-      take_entry(d);
-    } catch (const Error& e) {
-      code = e.code();
-    }
-    EXPECT_EQ(code, YZ1_ERROR_CORRUPT);
+    EXPECT_EQ(code_of_last_entry(d, f), YZ1_ERROR_CORRUPT);
   }
+  // An entry that claims more data than the archive holds.
+  Fixture f = make_archive(3, std::nullopt);
+  MemorySource src(f.archive);
+  ArchiveReader r(src);
+  std::vector<Span> spans = spans_of(r);
+  spans.back().size = UINT64_MAX - 1;
+  DecodeAhead d(r, spans);
+  EXPECT_EQ(code_of_last_entry(d, f), YZ1_ERROR_CORRUPT);
 }
 
 TEST(Yz1DecodeAhead, ReadFailuresKeepTheirCodeAndStoppingEarlyEndsTheWorker) {
@@ -166,22 +178,6 @@ TEST(Yz1DecodeAhead, ReadFailuresKeepTheirCodeAndStoppingEarlyEndsTheWorker) {
       code = e.code();
     }
     EXPECT_EQ(code, YZ1_ERROR_CANNOT_READ);
-  }
-  {
-    // An entry that claims more data than the archive holds.
-    MemorySource src(f.archive);
-    ArchiveReader r(src);
-    std::vector<Span> spans = spans_of(r);
-    spans.back().size = UINT64_MAX - 1;
-    DecodeAhead d(r, spans);
-    for (size_t i = 0; i + 1 < f.data.size(); ++i) EXPECT_TRUE(take_entry(d) == f.data[i]) << "entry " << i;
-    int code = 0;
-    try {
-      take_entry(d);
-    } catch (const Error& e) {
-      code = e.code();
-    }
-    EXPECT_EQ(code, YZ1_ERROR_CORRUPT);
   }
   // Left part way, with the worker decoding or waiting for room; the reader is usable after.
   for (int taken : {0, 1, 4}) {
