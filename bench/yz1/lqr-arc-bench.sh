@@ -15,24 +15,7 @@ corpus="$work/corpus"
 mkdir -p "$work"
 export WINEPREFIX="$work/prefix" LQR_UI=headless
 
-if [ ! -d "$corpus" ]; then
-  echo "== assembling the corpus in $corpus"
-  mkdir -p "$corpus.part"
-  # Regular files only, about 170 MB of libraries and 30 MB of documentation.
-  take() {
-    local src=$1 limit=$2 total=0 size
-    while IFS= read -r -d '' f; do
-      size=$(stat -c %s "$f")
-      [ $((total + size)) -gt "$limit" ] && continue
-      mkdir -p "$corpus.part/$(dirname "${f#/}")"
-      cp -p "$f" "$corpus.part/${f#/}"
-      total=$((total + size))
-    done < <(find "$src" -type f -print0 | sort -z)
-  }
-  take /usr/lib/x86_64-linux-gnu $((170 * 1024 * 1024))
-  take /usr/share/doc $((30 * 1024 * 1024))
-  mv "$corpus.part" "$corpus"
-fi
+"$top/bench/yz1/corpus.sh" "$corpus"
 bytes=$(du -sb "$corpus" | cut -f1)
 echo "corpus: $(find "$corpus" -type f | wc -l) files, $bytes bytes"
 cd "$work"

@@ -14,23 +14,7 @@ mkdir -p "$work"
 # Windows path of a Unix path, through drive Z:.
 win() { printf 'Z:%s' "${1//\//\\}"; }
 
-if [ ! -d "$corpus" ]; then
-  echo "== assembling the corpus"
-  mkdir -p "$corpus"
-  # Regular files only (no links), until about 170 MB of libraries and 30 MB of documentation.
-  take() {
-    local src=$1 limit=$2 total=0
-    while IFS= read -r -d '' f; do
-      size=$(stat -c %s "$f")
-      [ $((total + size)) -gt "$limit" ] && continue
-      mkdir -p "$corpus/$(dirname "${f#/}")"
-      cp -p "$f" "$corpus/${f#/}"
-      total=$((total + size))
-    done < <(find "$src" -type f -print0 | sort -z)
-  }
-  take /usr/lib/x86_64-linux-gnu $((170 * 1024 * 1024))
-  take /usr/share/doc $((30 * 1024 * 1024))
-fi
+"$top/bench/yz1/corpus.sh" "$corpus"
 echo "corpus: $(find "$corpus" -type f | wc -l) files, $(du -sb "$corpus" | cut -f1) bytes"
 
 cd "$work"
