@@ -115,17 +115,15 @@ void DecodeAhead::work() {
 }
 
 void DecodeAhead::decode(Unit& u, StreamDecoder& decoder) {
-  if (u.block == SIZE_MAX) {
-    for (const Cut& c : u.cuts) push(u, Piece{std::make_unique<uint8_t[]>(1), 0, c.ends_span, 0});
-    if (u.broken) throw Error(YZ1_ERROR_CORRUPT, "entry runs past the data");
-    return;
+  uint64_t pos = 0, block_end = 0;
+  if (u.block != SIZE_MAX) {
+    const BlockInfo& block = reader_.index().blocks[u.block];
+    reader_.begin_block(decoder, u.block);
+    pos = block.raw_start;
+    block_end = block.raw_start + block.raw_size;
   }
-  const BlockInfo& block = reader_.index().blocks[u.block];
-  const uint64_t block_end = block.raw_start + block.raw_size;
-  reader_.begin_block(decoder, u.block);
-  uint64_t pos = block.raw_start;
   for (const Cut& c : u.cuts) {
-    if (c.from == UINT64_MAX) {
+    if (c.from == UINT64_MAX) {  // an empty entry
       push(u, Piece{std::make_unique<uint8_t[]>(1), 0, true, 0});
       continue;
     }
@@ -144,6 +142,7 @@ void DecodeAhead::decode(Unit& u, StreamDecoder& decoder) {
       push(u, std::move(p));
     }
   }
+  if (u.broken) throw Error(YZ1_ERROR_CORRUPT, "entry runs past the data");
 }
 
 void DecodeAhead::push(Unit& u, Piece p) {
