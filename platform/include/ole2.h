@@ -1,0 +1,3 @@
+// The object library as a whole.
+#pragma once
+#include "objbase.h"
