@@ -88,22 +88,15 @@ TEST_F(LqrPrefix, FailuresPrintTheWindowsMessage) {
       {{"reg", "query", "HKCU\\Software\\Nothing"}, "The system cannot find the file specified.\n"},
       {{"reg", "query", "HKCU\\Software\\Wine", "/v", "Nothing"}, "The system cannot find the file specified.\n"},
       {{"reg", "delete", "HKCU\\Software\\Wine", "/v", "Nothing"}, "The system cannot find the file specified.\n"},
+      {{"reg", "delete", "HKCU\\Software\\Nothing"}, "The system cannot find the file specified.\n"},
       {{"reg", "query", "HKXX\\Software"}, "The configuration registry key is invalid.\n"},
-      {{"reg", "add", "HKCU\\x", "/v", "n", "/t", "REG_DWORD", "/d", "zz"}, "The parameter is incorrect.\n"},
-      {{"reg", "add", "HKCU\\x", "/v", "n", "/t", "REG_BINARY", "/d", "123"}, "The parameter is incorrect.\n"},
-      {{"reg", "add", "HKCU\\x", "/v", "n", "/t", "REG_WHAT", "/d", "1"}, "The parameter is incorrect.\n"},
-      {{"reg", "delete", "HKCU\\Software\\Wine"}, "The parameter is incorrect.\n"},
       {{"path", "-u", "c:\\a<b"}, "The filename, directory name, or volume label syntax is incorrect.\n"},
       {{"ini", "set", "c:\\no\\such\\x.ini", "s", "k", "v"}, "The system cannot find the path specified.\n"},
-      {{"ini", "get", "x.ini", "s"}, "The parameter is incorrect.\n"},
+      {{"ini", "get", "win.ini", "Intl", "NoSuchKey"}, "The system cannot find the file specified.\n"},
+      {{"ini", "get", "c:\\no-such.ini", "s", "k"}, "The system cannot find the file specified.\n"},
       {{"dir", "c:\\windows\\nothing*"}, "The system cannot find the file specified.\n"},
       {{"attrib", "c:\\missing.txt"}, "The system cannot find the file specified.\n"},
-      {{"attrib", "+Q", "c:\\windows"}, "The parameter is incorrect.\n"},
-      {{"init", "--version", "win95"}, "The parameter is incorrect.\n"},
-      {{"init", "--acp", "abc"}, "The parameter is incorrect.\n"},
-      {{"init", "--user"}, "The parameter is incorrect.\n"},
-      {{"bogus"}, "The parameter is incorrect.\n"},
-      {{}, "The parameter is incorrect.\n"},
+      {{"attrib", "c:\\windows\\*.none"}, "The system cannot find the file specified.\n"},
   };
   std::string hive = ReadFile(prefix_ / "user.reg");
   for (const auto& row : rows) {
@@ -114,6 +107,65 @@ TEST_F(LqrPrefix, FailuresPrintTheWindowsMessage) {
     EXPECT_EQ("", r.out);
   }
   EXPECT_EQ(hive, ReadFile(prefix_ / "user.reg")) << "a failed command changed the hive";
+}
+
+TEST_F(LqrPrefix, WrongArgumentsNameTheFaultAndPrintTheUsage) {
+  ASSERT_EQ(0, run({"init"}).code);
+  struct Row {
+    std::vector<std::string> args;
+    std::string first_line;
+  } rows[] = {
+      {{}, "lqr-prefix: no command given"},
+      {{"bogus"}, "lqr-prefix: unknown command 'bogus'"},
+      {{"reg", "add", "HKCU\\x", "/v", "n", "/t", "REG_DWORD", "/d", "zz"}, "lqr-prefix: reg add: 'zz' is not data of type REG_DWORD"},
+      {{"reg", "add", "HKCU\\x", "/v", "n", "/t", "REG_BINARY", "/d", "123"}, "lqr-prefix: reg add: '123' is not data of type REG_BINARY"},
+      {{"reg", "add", "HKCU\\x", "/v", "n", "/t", "REG_WHAT", "/d", "1"}, "lqr-prefix: reg add: '1' is not data of type REG_WHAT"},
+      {{"reg", "add", "HKCU\\x", "/q"}, "lqr-prefix: reg add: unknown option '/q'"},
+      {{"reg", "query", "HKCU\\x", "/v"}, "lqr-prefix: reg query: /v needs a value"},
+      {{"reg", "delete", "HKCU"}, "lqr-prefix: reg delete: a root key cannot be deleted"},
+      {{"reg", "copy", "HKCU\\x"}, "lqr-prefix: reg: unknown action 'copy'"},
+      {{"ini", "get", "x.ini", "s"}, "lqr-prefix: ini get takes FILE SECTION KEY [DEFAULT]"},
+      {{"attrib", "+Q", "c:\\windows"}, "lqr-prefix: attrib: '+Q' is not an attribute change"},
+      {{"init", "--version", "win95"}, "lqr-prefix: init: unknown Windows version 'win95'"},
+      {{"init", "--acp", "abc"}, "lqr-prefix: init: --acp takes a code page number, not 'abc'"},
+      {{"init", "--user"}, "lqr-prefix: init: --user needs a value"},
+  };
+  std::string hive = ReadFile(prefix_ / "user.reg");
+  for (const auto& row : rows) {
+    SCOPED_TRACE(describe(row.args));
+    Result r = run(row.args);
+    EXPECT_EQ(2, r.code);
+    EXPECT_EQ(row.first_line, r.err.substr(0, r.err.find('\n')));
+    EXPECT_NE(std::string::npos, r.err.find("\nusage:\n  lqr-prefix ")) << r.err;
+    EXPECT_EQ("", r.out);
+  }
+  EXPECT_EQ(hive, ReadFile(prefix_ / "user.reg")) << "a refused command changed the hive";
+  for (const char* help : {"--help", "-h"}) {
+    Result r = run({help});
+    EXPECT_EQ(0, r.code) << help;
+    EXPECT_EQ(0u, r.out.find("usage:\n")) << help;
+    EXPECT_EQ("", r.err);
+  }
+}
+
+TEST_F(LqrPrefix, RegistrySubtreesAreListedAndDeletedWhole) {
+  ASSERT_EQ(0, run({"init"}).code);
+  for (const char* key : {"HKCU\\Software\\T\\A\\Deep", "HKCU\\Software\\T\\B"})
+    ASSERT_EQ(0, run({"reg", "add", key, "/v", "n", "/d", "x", "/f"}).code) << key;
+  // Types that reg add does not write, straight into the hive.
+  std::ofstream(prefix_ / "user.reg", std::ios::app)
+      << "\n[Software\\\\T\\\\B] 1700000000\n\"n\"=\"x\"\n\"q\"=hex(b):2a,00,00,00,00,00,00,00\n\"u\"=hex(100):01\n";
+  Result r = run({"reg", "query", "HKCU\\Software\\T", "/s"});
+  EXPECT_EQ(0, r.code) << r.err;
+  EXPECT_EQ("\nHKEY_CURRENT_USER\\Software\\T\n"
+            "\nHKEY_CURRENT_USER\\Software\\T\\A\n"
+            "\nHKEY_CURRENT_USER\\Software\\T\\A\\Deep\n    n    REG_SZ    x\n"
+            "\nHKEY_CURRENT_USER\\Software\\T\\B\n    n    REG_SZ    x\n    q    REG_QWORD    0x2a\n    u    0x100    01\n",
+            r.out);
+  r = run({"reg", "delete", "HKCU\\Software\\T", "/f"});
+  EXPECT_EQ(0, r.code) << r.err;
+  EXPECT_EQ(1, run({"reg", "query", "HKCU\\Software\\T"}).code);
+  EXPECT_EQ(0, run({"reg", "query", "HKCU\\Software\\Wine"}).code) << "a neighbour went with it";
 }
 
 TEST_F(LqrPrefix, PathsListingsAttributesAndIni) {
@@ -132,11 +184,17 @@ TEST_F(LqrPrefix, PathsListingsAttributesAndIni) {
        "0x00000010\t.\n0x00000010\t..\n0x00000020\tA.txt\n0x00000020\tb.txt\n0x00000010\tSub\n"
        "0x00000020\t_x\n0x00000020\t日本.txt\n"},
       {{"dir", "c:\\t\\*.TXT"}, "0x00000020\tA.txt\n0x00000020\tb.txt\n0x00000020\t日本.txt\n"},
-      {{"attrib", "c:\\t\\A.txt"}, "0x00000020\tc:\\t\\A.txt\n"},
+      {{"dir", "c:\\t"}, "0x00000010\t.\n0x00000010\t..\n0x00000020\tA.txt\n0x00000020\tb.txt\n0x00000010\tSub\n"
+                           "0x00000020\t_x\n0x00000020\t日本.txt\n"},
+      {{"dir", "c:\\t\\Sub\\"}, "0x00000010\t.\n0x00000010\t..\n"},
+      {{"attrib", "c:\\t\\A.txt"}, "A             c:\\t\\A.txt\n"},
       {{"attrib", "+H", "+R", "-A", "c:\\t\\A.txt"}, ""},
-      {{"attrib", "c:\\t\\a.TXT"}, "0x00000003\tc:\\t\\a.TXT\n"},
-      {{"attrib", "-0x3", "+0x2000", "c:\\t\\A.txt"}, ""},
-      {{"attrib", "c:\\t\\A.txt"}, "0x00002000\tc:\\t\\A.txt\n"},
+      {{"attrib", "c:\\t\\a.TXT"}, "      HR      c:\\t\\a.TXT\n"},
+      {{"attrib", "-0x3", "+0x2000", "+s", "c:\\t\\A.txt"}, ""},
+      {{"attrib", "c:\\t\\A.txt"}, "     S   I    c:\\t\\A.txt\n"},
+      {{"attrib", "+R", "c:\\t\\*.txt"}, ""},
+      {{"attrib", "c:\\t\\*"}, "     S R I    c:\\t\\A.txt\nA      R      c:\\t\\b.txt\nA             c:\\t\\_x\n"
+                                   "A      R      c:\\t\\日本.txt\n"},
       {{"ini", "get", "win.ini", "Intl", "iCountry", "1"}, "1\n"},
       {{"ini", "set", "WIN.INI", "Intl", "iCountry", "81"}, ""},
       {{"ini", "get", "win.ini", "intl", "ICOUNTRY"}, "81\n"},
@@ -149,6 +207,9 @@ TEST_F(LqrPrefix, PathsListingsAttributesAndIni) {
     EXPECT_EQ(0, r.code) << r.err;
     EXPECT_EQ(row.out, r.out);
   }
+  Result root = run({"dir", "c:\\"});
+  EXPECT_EQ(0, root.code) << root.err;
+  EXPECT_NE(std::string::npos, root.out.find("0x00000010\twindows\n")) << root.out;
   EXPECT_EQ("[Intl]\r\niCountry=81\r\n", ReadFile(prefix_ / "drive_c/windows/win.ini"));
   // INI files hold ANSI (CP932) text.
   EXPECT_EQ("[\x90\xdd\x92\xe8]\r\n\x96\xbc\x91\x4f=\x92\x6c\r\n", ReadFile(prefix_ / "drive_c/t/s.ini"));

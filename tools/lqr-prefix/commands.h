@@ -22,7 +22,9 @@ const std::vector<Command>& commands();
 
 // Prints the system's message for a Windows error as one line on stderr; returns exit code 1.
 int fail(DWORD error);
-// Wrong arguments: ERROR_INVALID_PARAMETER.
+// Wrong arguments: names what was wrong and prints the usage on stderr; returns kUsageExit.
+constexpr int kUsageExit = 2;
+int usage_error(const std::string& what);
 int usage_error();
 
 // Text between the command line and output (UTF-8) and the API (ANSI code page).

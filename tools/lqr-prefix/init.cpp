@@ -9,18 +9,22 @@ namespace {
 int run_init(const Args& args) {
   winapi::PrefixSettings settings;
   for (size_t i = 0; i < args.size(); ++i) {
-    if (i + 1 >= args.size()) return usage_error();
+    if (i + 1 >= args.size()) return usage_error("init: " + args[i] + " needs a value");
     const std::string& value = args[i + 1];
     if (args[i] == "--user") {
       settings.user = value;
     } else if (args[i] == "--version") {
+      static const char* const kVersions[] = {"winxp", "vista", "win7", "win8", "win81", "win10"};
+      bool known = false;
+      for (const char* v : kVersions) known = known || value == v;
+      if (!known) return usage_error("init: unknown Windows version '" + value + "'");
       settings.version = value;
     } else if (args[i] == "--acp") {
       if (value.empty() || value.size() > 5 || value.find_first_not_of("0123456789") != std::string::npos)
-        return usage_error();
+        return usage_error("init: --acp takes a code page number, not '" + value + "'");
       settings.acp = static_cast<unsigned>(std::stoul(value));
     } else {
-      return usage_error();
+      return usage_error("init: unknown option '" + args[i] + "'");
     }
     ++i;
   }

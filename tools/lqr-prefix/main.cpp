@@ -31,7 +31,21 @@ int fail(DWORD error) {
   return 1;
 }
 
-int usage_error() { return fail(ERROR_INVALID_PARAMETER); }
+namespace {
+void print_usage(FILE* out) {
+  std::fprintf(out, "usage:\n");
+  for (const auto& c : commands()) std::fprintf(out, "  lqr-prefix %s\n", c.usage);
+  std::fprintf(out, "The prefix is $WINEPREFIX, or ~/.wine when unset (see docs/prefix.md).\n");
+}
+}  // namespace
+
+int usage_error(const std::string& what) {
+  std::fprintf(stderr, "lqr-prefix: %s\n", what.c_str());
+  print_usage(stderr);
+  return kUsageExit;
+}
+
+int usage_error() { return usage_error("wrong arguments"); }
 
 std::string to_ansi(const std::string& utf8) { return winapi::utf8_to_ansi(utf8); }
 std::string to_utf8(const std::string& ansi) { return winapi::ansi_to_utf8(ansi); }
@@ -40,13 +54,12 @@ std::string to_utf8(const std::string& ansi) { return winapi::ansi_to_utf8(ansi)
 
 int main(int argc, char** argv) {
   using namespace lqr_prefix;
-  if (argc >= 2 && (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "help"))) {
-    std::printf("usage:\n");
-    for (const auto& c : commands()) std::printf("  lqr-prefix %s\n", c.usage);
+  if (argc < 2) return usage_error("no command given");
+  if (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h") || !std::strcmp(argv[1], "help")) {
+    print_usage(stdout);
     return 0;
   }
-  if (argc < 2) return usage_error();
   for (const auto& c : commands())
     if (!std::strcmp(argv[1], c.name)) return c.run(Args(argv + 2, argv + argc));
-  return usage_error();
+  return usage_error(std::string("unknown command '") + argv[1] + "'");
 }

@@ -1,7 +1,9 @@
-// lqr-prefix reg query KEY [/v NAME]
-//            reg add KEY [/v NAME /t TYPE /d DATA]
-//            reg delete KEY /v NAME
-// Output as reg.exe prints it: the key, then "    name    TYPE    data" per value.
+// lqr-prefix reg query KEY [/v NAME | /s]
+//            reg add KEY [/v NAME /t TYPE /d DATA] [/f]
+//            reg delete KEY [/v NAME] [/f]
+// Output as reg.exe prints it: the key, then "    name    TYPE    data" per value. Without /v,
+// delete removes the key with everything below it; nothing asks for confirmation, so /f is
+// accepted and changes nothing.
 #include <cstdio>
 #include <cstring>
 
@@ -23,9 +25,22 @@ struct Type {
   const char* name;
   DWORD type;
 };
-const Type kTypes[] = {{"REG_NONE", REG_NONE},     {"REG_SZ", REG_SZ},         {"REG_EXPAND_SZ", REG_EXPAND_SZ},
-                       {"REG_BINARY", REG_BINARY}, {"REG_DWORD", REG_DWORD},   {"REG_MULTI_SZ", REG_MULTI_SZ},
+const Type kTypes[] = {{"REG_NONE", REG_NONE},
+                       {"REG_SZ", REG_SZ},
+                       {"REG_EXPAND_SZ", REG_EXPAND_SZ},
+                       {"REG_BINARY", REG_BINARY},
+                       {"REG_DWORD", REG_DWORD},
+                       {"REG_DWORD_BIG_ENDIAN", 5},
+                       {"REG_LINK", 6},
+                       {"REG_MULTI_SZ", REG_MULTI_SZ},
+                       {"REG_RESOURCE_LIST", 8},
+                       {"REG_FULL_RESOURCE_DESCRIPTOR", 9},
+                       {"REG_RESOURCE_REQUIREMENTS_LIST", 10},
                        {"REG_QWORD", 11}};
+// The types reg add writes.
+bool writable(DWORD type) {
+  return type == REG_SZ || type == REG_EXPAND_SZ || type == REG_BINARY || type == REG_DWORD || type == REG_MULTI_SZ;
+}
 
 bool equal_ignoring_case(const std::string& a, const char* b) {
   if (a.size() != std::strlen(b)) return false;
@@ -51,7 +66,9 @@ bool split_key(const std::string& text, const Root*& root, std::string& subkey) 
 std::string type_name(DWORD type) {
   for (const auto& t : kTypes)
     if (t.type == type) return t.name;
-  return "0x" + std::to_string(type);
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "0x%x", static_cast<unsigned>(type));
+  return buf;
 }
 
 std::string format_data(DWORD type, const std::vector<BYTE>& data) {
@@ -107,16 +124,18 @@ LONG query(HKEY key, const std::string& name, DWORD& type, std::vector<BYTE>& da
   return status;
 }
 
-// Parses "/v NAME /t TYPE /d DATA /ve /f" from args[from].
+// Parses "/v NAME /t TYPE /d DATA /ve /s /f" from args[from].
 struct Options {
   bool has_value = false;
+  bool subtree = false;
   std::string name;  // UTF-8
   std::string type = "REG_SZ";
   std::string data;  // UTF-8
   bool has_type = false, has_data = false;
 };
 
-bool parse_options(const Args& args, size_t from, Options& o) {
+// Empty when the options parse, else what was wrong.
+std::string parse_options(const Args& args, size_t from, Options& o) {
   for (size_t i = from; i < args.size(); ++i) {
     std::string opt = args[i];
     if (equal_ignoring_case(opt, "/ve")) {
@@ -124,28 +143,32 @@ bool parse_options(const Args& args, size_t from, Options& o) {
       o.name.clear();
       continue;
     }
+    if (equal_ignoring_case(opt, "/s")) {
+      o.subtree = true;
+      continue;
+    }
     if (equal_ignoring_case(opt, "/f")) continue;  // no prompts to suppress
-    if (i + 1 >= args.size()) return false;
+    bool takes_value = equal_ignoring_case(opt, "/v") || equal_ignoring_case(opt, "/t") || equal_ignoring_case(opt, "/d");
+    if (!takes_value) return "unknown option '" + opt + "'";
+    if (i + 1 >= args.size()) return opt + " needs a value";
     if (equal_ignoring_case(opt, "/v")) {
       o.has_value = true;
       o.name = args[++i];
     } else if (equal_ignoring_case(opt, "/t")) {
       o.type = args[++i];
       o.has_type = true;
-    } else if (equal_ignoring_case(opt, "/d")) {
+    } else {
       o.data = args[++i];
       o.has_data = true;
-    } else {
-      return false;
     }
   }
-  return true;
+  return {};
 }
 
 bool encode_data(const std::string& type_text, const std::string& text, DWORD& type, std::vector<BYTE>& data) {
   const Type* found = nullptr;
   for (const auto& t : kTypes)
-    if (equal_ignoring_case(type_text, t.name) && t.type != 11 && t.type != REG_NONE) found = &t;
+    if (equal_ignoring_case(type_text, t.name) && writable(t.type)) found = &t;
   if (!found) return false;
   type = found->type;
   data.clear();
@@ -188,6 +211,48 @@ bool encode_data(const std::string& type_text, const std::string& text, DWORD& t
   return true;
 }
 
+// The names of a key's subkeys, in the registry's order.
+std::vector<std::string> subkey_names(HKEY key) {
+  std::vector<std::string> names;
+  for (DWORD i = 0;; ++i) {
+    char name[256];
+    DWORD name_size = sizeof name;
+    if (RegEnumKeyExA(key, i, name, &name_size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+    names.emplace_back(name, name_size);
+  }
+  return names;
+}
+
+// Prints a key and its values; then its subkeys' names, or with subtree each subkey in full.
+LONG print_key(HKEY key, const std::string& shown, bool subtree) {
+  std::printf("\n%s\n", shown.c_str());
+  for (DWORD i = 0;; ++i) {
+    char name[16384];
+    DWORD name_size = sizeof name, type = 0, size = 0;
+    LONG status = RegEnumValueA(key, i, name, &name_size, nullptr, &type, nullptr, &size);
+    if (status == ERROR_NO_MORE_ITEMS) break;
+    if (status != ERROR_SUCCESS) return status;
+    std::vector<BYTE> data;
+    query(key, name, type, data);
+    print_value(name, type, data);
+  }
+  if (!subtree) std::printf("\n");
+  for (const std::string& name : subkey_names(key)) {
+    std::string child = shown + "\\" + to_utf8(name);
+    if (!subtree) {
+      std::printf("%s\n", child.c_str());
+      continue;
+    }
+    HKEY sub;
+    LONG status = RegOpenKeyExA(key, name.c_str(), 0, KEY_READ, &sub);
+    if (status != ERROR_SUCCESS) return status;
+    status = print_key(sub, child, true);
+    RegCloseKey(sub);
+    if (status != ERROR_SUCCESS) return status;
+  }
+  return ERROR_SUCCESS;
+}
+
 int run_query(const Root& root, const std::string& subkey, const std::string& shown, const Options& o) {
   HKEY key;
   LONG status = RegOpenKeyExA(root.key, subkey.c_str(), 0, KEY_READ, &key);
@@ -203,37 +268,18 @@ int run_query(const Root& root, const std::string& subkey, const std::string& sh
     std::printf("\n");
     return 0;
   }
-  std::printf("\n%s\n", shown.c_str());
-  for (DWORD i = 0;; ++i) {
-    char name[16384];
-    DWORD name_size = sizeof name, type = 0, size = 0;
-    status = RegEnumValueA(key, i, name, &name_size, nullptr, &type, nullptr, &size);
-    if (status == ERROR_NO_MORE_ITEMS) break;
-    if (status != ERROR_SUCCESS) {
-      RegCloseKey(key);
-      return fail(static_cast<DWORD>(status));
-    }
-    std::vector<BYTE> data;
-    query(key, name, type, data);
-    print_value(name, type, data);
-  }
-  std::printf("\n");
-  for (DWORD i = 0;; ++i) {
-    char name[256];
-    DWORD name_size = sizeof name;
-    status = RegEnumKeyExA(key, i, name, &name_size, nullptr, nullptr, nullptr, nullptr);
-    if (status != ERROR_SUCCESS) break;
-    std::printf("%s\\%s\n", shown.c_str(), to_utf8(name).c_str());
-  }
+  status = print_key(key, shown, o.subtree);
   RegCloseKey(key);
-  return 0;
+  return status == ERROR_SUCCESS ? 0 : fail(static_cast<DWORD>(status));
 }
 
 int run_add(const Root& root, const std::string& subkey, const Options& o) {
   DWORD type = REG_SZ;
   std::vector<BYTE> data;
-  if ((o.has_type || o.has_data) && !o.has_value) return usage_error();
-  if (o.has_value && !encode_data(o.type, o.data, type, data)) return usage_error();
+  if (o.subtree) return usage_error("reg add: /s is for query");
+  if ((o.has_type || o.has_data) && !o.has_value) return usage_error("reg add: /t and /d need /v NAME or /ve");
+  if (o.has_value && !encode_data(o.type, o.data, type, data))
+    return usage_error("reg add: '" + o.data + "' is not data of type " + o.type);
   HKEY key;
   LONG status = RegCreateKeyExA(root.key, subkey.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
   if (status != ERROR_SUCCESS) return fail(static_cast<DWORD>(status));
@@ -243,8 +289,26 @@ int run_add(const Root& root, const std::string& subkey, const Options& o) {
   return status == ERROR_SUCCESS ? 0 : fail(static_cast<DWORD>(status));
 }
 
+// Deletes a key's subkeys depth first, then the key itself (a key with subkeys cannot go at once).
+LONG delete_tree(HKEY parent, const std::string& name) {
+  HKEY key;
+  LONG status = RegOpenKeyExA(parent, name.c_str(), 0, KEY_ALL_ACCESS, &key);
+  if (status != ERROR_SUCCESS) return status;
+  for (const std::string& child : subkey_names(key)) {
+    status = delete_tree(key, child);
+    if (status != ERROR_SUCCESS) break;
+  }
+  RegCloseKey(key);
+  return status == ERROR_SUCCESS ? RegDeleteKeyA(parent, name.c_str()) : status;
+}
+
 int run_delete(const Root& root, const std::string& subkey, const Options& o) {
-  if (!o.has_value || o.has_type || o.has_data) return usage_error();
+  if (o.has_type || o.has_data || o.subtree) return usage_error("reg delete takes KEY [/v NAME | /ve] [/f]");
+  if (!o.has_value) {
+    if (subkey.empty()) return usage_error("reg delete: a root key cannot be deleted");
+    LONG status = delete_tree(root.key, subkey);
+    return status == ERROR_SUCCESS ? 0 : fail(static_cast<DWORD>(status));
+  }
   HKEY key;
   LONG status = RegOpenKeyExA(root.key, subkey.c_str(), 0, KEY_ALL_ACCESS, &key);
   if (status != ERROR_SUCCESS) return fail(static_cast<DWORD>(status));
@@ -254,23 +318,30 @@ int run_delete(const Root& root, const std::string& subkey, const Options& o) {
 }
 
 int run_reg(const Args& args) {
-  if (args.size() < 2) return usage_error();
+  if (args.empty()) return usage_error("reg needs query, add or delete");
+  if (args[0] != "query" && args[0] != "add" && args[0] != "delete")
+    return usage_error("reg: unknown action '" + args[0] + "'");
+  if (args.size() < 2) return usage_error("reg " + args[0] + " needs a KEY");
   const Root* root = nullptr;
   std::string subkey;
   if (!split_key(args[1], root, subkey)) return fail(ERROR_BADKEY);
   Options o;
-  if (!parse_options(args, 2, o)) return usage_error();
+  std::string wrong = parse_options(args, 2, o);
+  if (!wrong.empty()) return usage_error("reg " + args[0] + ": " + wrong);
   std::string shown = root->long_name;
   size_t slash = args[1].find('\\');
   if (slash != std::string::npos && slash + 1 < args[1].size()) shown += args[1].substr(slash);
-  if (args[0] == "query") return (o.has_type || o.has_data) ? usage_error() : run_query(*root, subkey, shown, o);
+  if (args[0] == "query") {
+    if (o.has_type || o.has_data || (o.subtree && o.has_value)) return usage_error("reg query takes KEY [/v NAME | /ve | /s]");
+    return run_query(*root, subkey, shown, o);
+  }
   if (args[0] == "add") return run_add(*root, subkey, o);
-  if (args[0] == "delete") return run_delete(*root, subkey, o);
-  return usage_error();
+  return run_delete(*root, subkey, o);
 }
 
 const bool added = add_command({"reg", run_reg,
-                                "reg query KEY [/v NAME] | reg add KEY [/v NAME /t TYPE /d DATA] | reg delete KEY /v NAME"});
+                                "reg query KEY [/v NAME|/s] | reg add KEY [/v NAME /t TYPE /d DATA] | "
+                                "reg delete KEY [/v NAME]"});
 
 }  // namespace
 }  // namespace lqr_prefix
