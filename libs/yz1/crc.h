@@ -5,8 +5,8 @@
 
 namespace yz1 {
 
-// Continues crc (0 to start) over n bytes. Uses carry-less multiplication where the processor
-// has it (the CRC of every extracted byte is on the extraction's critical path).
+// Continues crc (0 to start) over n bytes. Fast (the CRC of every extracted byte is on the
+// extraction's critical path): bench/crc compares it with zlib's.
 uint32_t crc32_update(uint32_t crc, const void* p, size_t n);
 
 }  // namespace yz1
