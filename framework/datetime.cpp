@@ -1,5 +1,6 @@
 #include "datetime.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 
@@ -15,26 +16,23 @@ constexpr int64_t MSecsPerDay = 86400000;
 // Day number of 1899-12-30 counted from 1970-01-01.
 constexpr int64_t EpochOffset = -25569;
 
-// Proleptic Gregorian calendar conversions (days relative to 1970-01-01).
-int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
-  y -= m <= 2;
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const unsigned yoe = static_cast<unsigned>(y - era * 400);
-  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + static_cast<int64_t>(doe) - 719468;
+// Days relative to 1970-01-01 (proleptic Gregorian calendar).
+int64_t DaysFromCivil(WORD y, WORD m, WORD d) {
+  using namespace std::chrono;
+  return sys_days{year{y} / month{m} / day{d}}.time_since_epoch().count();
 }
 
-void CivilFromDays(int64_t z, int64_t& y, unsigned& m, unsigned& d) {
-  z += 719468;
-  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const unsigned doe = static_cast<unsigned>(z - era * 146097);
-  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const unsigned mp = (5 * doy + 2) / 153;
-  d = doy - (153 * mp + 2) / 5 + 1;
-  m = mp < 10 ? mp + 3 : mp - 9;
-  y = static_cast<int64_t>(yoe) + era * 400 + (m <= 2);
+// The date of a day number; false outside the years 1 to 9999.
+bool CivilFromDays(int64_t days, WORD& y, WORD& m, WORD& d) {
+  using namespace std::chrono;
+  constexpr int64_t first = sys_days{year{1} / January / 1}.time_since_epoch().count();
+  constexpr int64_t last = sys_days{year{9999} / December / 31}.time_since_epoch().count();
+  if (days < first || days > last) return false;
+  const year_month_day date{sys_days{std::chrono::days{days}}};
+  y = static_cast<WORD>(static_cast<int>(date.year()));
+  m = static_cast<WORD>(static_cast<unsigned>(date.month()));
+  d = static_cast<WORD>(static_cast<unsigned>(date.day()));
+  return true;
 }
 
 // Far beyond the year 9999 either way; larger values (and NaN) cannot be split into days.
@@ -53,12 +51,13 @@ void Split(TDateTime dt, int64_t& days, int64_t& msec) {
 
 }  // namespace
 
-bool IsLeapYear(WORD year) { return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0); }
+bool IsLeapYear(WORD year) { return std::chrono::year{year}.is_leap(); }
 
 WORD DaysInMonth(WORD year, WORD month) {
-  static const WORD days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  using namespace std::chrono;
   if (month < 1 || month > 12) return 0;
-  return static_cast<WORD>(days[month - 1] + (month == 2 && IsLeapYear(year) ? 1 : 0));
+  const year_month_day_last last{std::chrono::year{year}, month_day_last{std::chrono::month{month}}};
+  return static_cast<WORD>(static_cast<unsigned>(last.day()));
 }
 
 bool TryEncodeDate(WORD year, WORD month, WORD day, TDateTime& date) {
@@ -89,13 +88,7 @@ void DecodeDate(TDateTime date, WORD& year, WORD& month, WORD& day) {
   int64_t days, msec;
   if (!InRange(date)) throw EConvertError("Invalid argument to date decode");
   Split(date, days, msec);
-  int64_t y;
-  unsigned m, d;
-  CivilFromDays(days + EpochOffset, y, m, d);
-  if (y < 1 || y > 9999) throw EConvertError("Invalid argument to date decode");
-  year = static_cast<WORD>(y);
-  month = static_cast<WORD>(m);
-  day = static_cast<WORD>(d);
+  if (!CivilFromDays(days + EpochOffset, year, month, day)) throw EConvertError("Invalid argument to date decode");
 }
 
 void DecodeTime(TDateTime time, WORD& hour, WORD& min, WORD& sec, WORD& msec) {

@@ -29,46 +29,30 @@ FILETIME filetime_of(int64_t ticks) {
   return ft;
 }
 
-bool leap(int64_t year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+// The first day that FILETIME counts.
+constexpr std::chrono::sys_days kDayZero{std::chrono::year{1601} / std::chrono::January / 1};
 
-int days_in_month(int64_t year, int month) {
-  static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return month == 2 && leap(year) ? 29 : days[month - 1];
+int days_in_month(int year, unsigned month) {
+  using namespace std::chrono;
+  const year_month_day_last last{std::chrono::year{year}, month_day_last{std::chrono::month{month}}};
+  return static_cast<int>(static_cast<unsigned>(last.day()));
 }
 
-// Days since 1601-01-01 of a civil date, and back (proleptic Gregorian calendar).
-int64_t days_from_civil(int64_t y, unsigned m, unsigned d) {
-  y -= m <= 2;
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const unsigned yoe = static_cast<unsigned>(y - era * 400);
-  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + static_cast<int64_t>(doe) - 719468 + 134774;  // 1970-01-01 is day 134774
-}
-
-void civil_from_days(int64_t days, int64_t& y, unsigned& m, unsigned& d) {
-  int64_t z = days - 134774 + 719468;
-  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const unsigned doe = static_cast<unsigned>(z - era * 146097);
-  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  y = static_cast<int64_t>(yoe) + era * 400;
-  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const unsigned mp = (5 * doy + 2) / 153;
-  d = doy - (153 * mp + 2) / 5 + 1;
-  m = mp < 10 ? mp + 3 : mp - 9;
-  y += m <= 2;
+// Days since 1601-01-01 of a date (proleptic Gregorian calendar).
+int64_t days_from_civil(int year, unsigned month, unsigned day) {
+  using namespace std::chrono;
+  return (sys_days{std::chrono::year{year} / std::chrono::month{month} / std::chrono::day{day}} - kDayZero).count();
 }
 
 void system_time_of(int64_t ticks, SYSTEMTIME& st) {
-  int64_t days = ticks / kTicksPerDay;
-  int64_t rest = ticks % kTicksPerDay;
-  int64_t year;
-  unsigned month, day;
-  civil_from_days(days, year, month, day);
-  st.wYear = static_cast<WORD>(year);
-  st.wMonth = static_cast<WORD>(month);
-  st.wDay = static_cast<WORD>(day);
-  st.wDayOfWeek = static_cast<WORD>((days + 1) % 7);  // 1601-01-01 was a Monday
+  using namespace std::chrono;
+  const int64_t rest = ticks % kTicksPerDay;
+  const sys_days date_days = kDayZero + std::chrono::days{ticks / kTicksPerDay};
+  const year_month_day date{date_days};
+  st.wYear = static_cast<WORD>(static_cast<int>(date.year()));
+  st.wMonth = static_cast<WORD>(static_cast<unsigned>(date.month()));
+  st.wDay = static_cast<WORD>(static_cast<unsigned>(date.day()));
+  st.wDayOfWeek = static_cast<WORD>(weekday{date_days}.c_encoding());
   st.wHour = static_cast<WORD>(rest / (kTicksPerSecond * 3600));
   st.wMinute = static_cast<WORD>(rest / (kTicksPerSecond * 60) % 60);
   st.wSecond = static_cast<WORD>(rest / kTicksPerSecond % 60);
