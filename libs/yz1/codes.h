@@ -24,6 +24,7 @@ enum : int {
   YZ1_ERROR_MORE_DATA = 0x8032,         // ExtractMem buffer too small (filled as far as it goes)
   YZ1_ERROR_UNEXPECTED_EOF = 0x8042,    // archive truncated
   YZ1_ERROR_UNSAFE_NAME = 0x8050,       // entry name would land outside the destination
+  YZ1_ERROR_DISK_FULL = 0x8051,         // the sizes the archive declares exceed the free space
   YZ1_ERROR_NO_MORE_ENTRIES = -1,       // FindFirst/FindNext: listing ended
 };
 

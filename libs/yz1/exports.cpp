@@ -115,7 +115,8 @@ YZ1_EXPORT HARC WINAPI Yz1OpenArchive(HWND hwnd, LPCSTR szFileName, DWORD dwMode
   try {
     auto h = std::make_unique<ArchiveHandle>();
     h->path = szFileName;
-    h->archive = open_archive(h->path);
+    // The index waits for FindFirst, which reports why it cannot be read.
+    h->archive = open_archive(h->path, ArchiveReader::IndexLoad::Deferred);
     std::lock_guard<std::mutex> lock(g_handles_mutex);
     ArchiveHandle* raw = h.release();
     g_handles.insert(raw);

@@ -7,6 +7,9 @@
 
 #include "codes.h"
 #include "decode_ahead.h"
+#include "entry_path.h"
+#include "fileapi.h"
+#include "interrupt.h"
 #include "names.h"
 #include "progress.h"
 #include "session.h"
@@ -18,6 +21,9 @@ namespace yz1 {
 namespace {
 
 constexpr uint64_t kProgressStep = 1 << 20;
+constexpr char kTempStem[] = "~yz1";
+// "~yz1" + 12 hex digits + ".tmp"
+constexpr size_t kTempNameChars = sizeof kTempStem - 1 + 12 + 4;
 
 struct Planned {
   const EntryInfo* entry;
@@ -115,34 +121,30 @@ class Folders {
   std::set<std::string> known_, fresh_, written_;
 };
 
-std::string strip_trailing_backslash(std::string s) {
-  while (s.size() > 1 && s.back() == '\\' && !(s.size() == 3 && s[1] == ':')) s.pop_back();
-  return s;
+// Length of the longest path the entry makes: the file itself, or the temporary file beside it.
+size_t longest_path_chars(size_t base_chars, const Planned& p) {
+  size_t chars = base_chars;
+  for (size_t i = 0; i + 1 < p.parts.size(); ++i) chars += 1 + arcnames::path_chars(p.parts[i]);
+  size_t last = arcnames::path_chars(p.parts.back());
+  if (p.entry->type != kTypeDirectory) last = std::max(last, kTempNameChars);
+  return chars + 1 + last;
 }
 
-std::vector<Planned> plan(const ArchiveReader& reader, const Command& cmd, Output& out) {
+std::vector<Planned> plan(const ArchiveReader& reader, const Command& cmd, const std::string& base, Output& out) {
   std::vector<std::string> patterns;
   for (const std::string& f : cmd.files) patterns.push_back(acp_to_utf8(f));
   std::vector<Planned> planned;
   bool unsafe = false;
   for (const EntryInfo& e : reader.index().entries) {
     if (!selected(patterns, e)) continue;
-    std::vector<std::string> parts = safe_components(e.name);
-    bool ok = !parts.empty() && (e.type == kTypeFile || e.type == kTypeDirectory);
-    Planned p{&e, {}};
-    for (const std::string& c : parts) {
-      std::optional<std::string> acp = utf8_to_acp_exact(c);
-      if (!acp || acp->empty()) {
-        ok = false;
-        break;
-      }
-      p.parts.push_back(*acp);
-    }
-    if (!ok) {
-      out.line("unsafe entry name: " + display_name(e));
+    // Judged in the code-page form that makes the path, not in the stored UTF-8.
+    arcnames::EntryPath path = arcnames::check_utf8_entry_path(e.name);
+    if (!path.ok() || (e.type != kTypeFile && e.type != kTypeDirectory)) {
+      out.line(std::string("unsafe entry name (") + (path.ok() ? "a link" : path.refusal) + "): " + shown_name(e));
       unsafe = true;
       continue;
     }
+    Planned p{&e, std::move(path.parts)};
     if (cmd.extract_paths == 1) {
       if (e.type == kTypeDirectory) continue;
       p.parts.erase(p.parts.begin(), p.parts.end() - 1);
@@ -151,7 +153,41 @@ std::vector<Planned> plan(const ArchiveReader& reader, const Command& cmd, Outpu
   }
   // One hostile name makes the whole archive suspect: nothing is written.
   if (unsafe) throw Error(YZ1_ERROR_UNSAFE_NAME, "archive holds names that would leave the destination folder");
+  // Every path is measured before the first folder is made, so a long name cannot leave a
+  // half-made tree behind.
+  std::string full_base = without_trailing_backslash(full_path(base.empty() ? "." : base));
+  size_t base_chars = arcnames::path_chars(full_base);
+  if (ends_with_backslash(full_base, acp_lead_byte)) --base_chars;  // a drive root: "C:\" + "a"
+  for (const Planned& p : planned) {
+    size_t chars = longest_path_chars(base_chars, p);
+    if (chars > arcnames::kMaxPathChars)
+      throw Error(YZ1_ERROR_CANNOT_WRITE, "path too long (" + std::to_string(chars) + " characters, at most " +
+                                              std::to_string(arcnames::kMaxPathChars) + "): " + shown_name(*p.entry));
+  }
   return planned;
+}
+
+// Refuses before anything is written when the sizes the index declares cannot fit where they
+// go; decoding then holds every entry to its declared size.
+void check_free_space(const std::string& base, const std::vector<Planned>& planned) {
+  uint64_t need = 0;
+  for (const Planned& p : planned)
+    if (p.entry->type != kTypeDirectory) need = p.entry->size > UINT64_MAX - need ? UINT64_MAX : need + p.entry->size;
+  if (need == 0) return;
+  // The destination may not exist yet: ask about the nearest folder that does.
+  std::string dir = without_trailing_backslash(full_path(base.empty() ? "." : base));
+  while (!is_plain_folder(GetFileAttributesA(dir.c_str()))) {
+    std::string parent = parent_of(dir);
+    if (parent.empty() || parent == dir) return;
+    dir = parent;
+  }
+  ULARGE_INTEGER free_bytes;
+  // When the system cannot tell, the writes themselves will.
+  if (!GetDiskFreeSpaceExA(dir.c_str(), &free_bytes, nullptr, nullptr)) return;
+  if (need > free_bytes.QuadPart)
+    throw Error(YZ1_ERROR_DISK_FULL, "not enough free space in " + dir + ": the archive declares " +
+                                         std::to_string(need) + " bytes, " + std::to_string(free_bytes.QuadPart) +
+                                         " are free");
 }
 
 // Writes one file entry through a temporary file; returns false when the receiver of the
@@ -179,15 +215,16 @@ bool extract_file(const ArchiveReader& reader, DecodeAhead& data, const Planned&
   progress.entry(e, display_name(e), final_path, mode_text(reader), packed_size(reader.index(), e));
   if (progress.send(YZ1_STATE_BEGIN, 0)) return false;
 
-  TempFile tmp(temp_name_in(dir, "~yz1"));
+  TempFile tmp(temp_name_in(dir, kTempStem));
   tmp.file.reset(CreateFileA(tmp.path().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!tmp.file.valid()) throw Error(YZ1_ERROR_TMP_OPEN, "cannot create a file in " + (dir.empty() ? "." : dir));
   uint64_t done = 0, reported = 0;
   uint32_t crc = 0;
   for (bool last = false; !last;) {
+    InterruptGuard::check();
     Piece piece = data.next();
     last = piece.last;
-    if (piece.size > e.size - done) throw Error(YZ1_ERROR_CORRUPT, "data of " + display_name(e) + " damaged");
+    if (piece.size > e.size - done) throw Error(YZ1_ERROR_CORRUPT, "data of " + shown_name(e) + " damaged");
     crc = piece.crc;
     if (!write_all(tmp.file.get(), piece.data.get(), piece.size))
       throw Error(YZ1_ERROR_CANNOT_WRITE, "cannot write " + final_path);
@@ -197,7 +234,7 @@ bool extract_file(const ArchiveReader& reader, DecodeAhead& data, const Planned&
       if (progress.send(YZ1_STATE_INPROCESS, done)) return false;
     }
   }
-  if (done != e.size || crc != e.crc) throw Error(YZ1_ERROR_CORRUPT, "data of " + display_name(e) + " damaged");
+  if (done != e.size || crc != e.crc) throw Error(YZ1_ERROR_CORRUPT, "data of " + shown_name(e) + " damaged");
   FILETIME write = entry_write_time(e), create{}, access{};
   create.dwLowDateTime = DWORD(e.create_time);
   create.dwHighDateTime = DWORD(e.create_time >> 32);
@@ -222,11 +259,13 @@ bool extract_file(const ArchiveReader& reader, DecodeAhead& data, const Planned&
 }  // namespace
 
 int run_extract(const Command& cmd, Output& out) {
+  InterruptGuard interrupts;  // made first, gone last: the temporary files go before it raises
   OpenedArchive a = open_archive(cmd.archive);
   ArchiveReader& reader = *a.reader;
   unlock_archive(reader, cmd.password);
-  std::vector<Planned> planned = plan(reader, cmd, out);
-  std::string base = strip_trailing_backslash(cmd.base_dir);
+  std::string base = without_trailing_backslash(cmd.base_dir);
+  std::vector<Planned> planned = plan(reader, cmd, base, out);
+  check_free_space(base, planned);
   Folders folders;
   folders.make_base(base);
   Progress progress;
@@ -268,7 +307,7 @@ int run_test(const Command& cmd, Output& out) {
       piece = data.next();
       done += piece.size;
     } while (!piece.last);
-    if (done != e.size || piece.crc != e.crc) throw Error(YZ1_ERROR_CORRUPT, "data of " + display_name(e) + " damaged");
+    if (done != e.size || piece.crc != e.crc) throw Error(YZ1_ERROR_CORRUPT, "data of " + shown_name(e) + " damaged");
   }
   out.line("no errors in " + cmd.archive);
   return YZ1_OK;
@@ -281,7 +320,7 @@ int run_list(const Command& cmd, Output& out) {
   for (const EntryInfo& e : reader.index().entries) {
     char attrs[8];
     attribute_text(e.attributes | (e.type == kTypeDirectory ? FILE_ATTRIBUTE_DIRECTORY : 0), attrs);
-    out.line(std::to_string(e.size) + " " + attrs + " " + display_name(e));
+    out.line(std::to_string(e.size) + " " + attrs + " " + shown_name(e));
   }
   return YZ1_OK;
 }

@@ -131,7 +131,6 @@ Header decode_header(const uint8_t* p, size_t n) {
   });
   if (h.encrypted() != have_encryption) throw Error(YZ1_ERROR_CORRUPT, "header damaged");
   if (h.index_method > kMethodZstd) throw Error(YZ1_ERROR_VERSION, "archive uses an unknown method");
-  if (h.index_raw > kMaxIndexRaw) throw Error(YZ1_ERROR_NOT_SUPPORT, "archive index too large");
   if (h.index_offset < size || h.index_stored > h.archive_length ||
       h.index_offset > h.archive_length - h.index_stored)
     throw Error(YZ1_ERROR_CORRUPT, "header damaged");
@@ -224,6 +223,9 @@ Index decode_index(const uint8_t* p, size_t n, uint64_t data_begin, uint64_t dat
     e.access_time = r.u64();
     if (name_len == 0 || name_len > kMaxNameBytes) throw broken();
     e.name = r.str(name_len);
+    // Every display of the name would end at the NUL and hide the rest.
+    if (e.name.find('\0') != std::string::npos)
+      throw Error(YZ1_ERROR_CORRUPT, "archive index damaged: an entry name holds a NUL byte");
     read_fields(r, [](uint16_t, const uint8_t*, uint32_t) { return false; });
     if (e.type > kTypeSymlink) throw Error(YZ1_ERROR_VERSION, "archive holds an entry of an unknown kind");
     if (e.type == kTypeDirectory && e.size != 0) throw broken();

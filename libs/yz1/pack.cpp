@@ -5,6 +5,8 @@
 #include <set>
 
 #include "codes.h"
+#include "entry_path.h"
+#include "interrupt.h"
 #include "names.h"
 #include "progress.h"
 #include "textconv.h"
@@ -33,7 +35,7 @@ class Collector {
   void add_name(const std::string& base, const std::string& name) {
     std::string rel = name;
     std::replace(rel.begin(), rel.end(), '/', '\\');
-    while (rel.size() > 1 && rel.back() == '\\' && !(rel.size() == 3 && rel[1] == ':')) rel.pop_back();
+    rel = without_trailing_backslash(rel);
     bool absolute = rel.starts_with("\\") || (rel.size() > 1 && rel[1] == ':');
     std::string path = absolute ? rel : join_path(base, rel);
     // Names outside the base folder keep only their last component.
@@ -45,7 +47,7 @@ class Collector {
     bool wild = last_component(rel).find_first_of("*?") != std::string::npos;
     WIN32_FIND_DATAA fd;
     HANDLE h = FindFirstFileA(path.c_str(), &fd);
-    if (h == INVALID_HANDLE_VALUE) throw Error(YZ1_ERROR_NOT_FIND_FILE, "no such file: " + path);
+    if (h == INVALID_HANDLE_VALUE) throw Error(YZ1_ERROR_NOT_FIND_FILE, "no such file: " + arcnames::printable_name(path));
     std::string disk_dir = parent_of(path);
     do {
       std::string n = fd.cFileName;
@@ -130,9 +132,9 @@ struct TempArchive {
 }  // namespace
 
 int run_pack(const Command& cmd, Output& out) {
+  InterruptGuard interrupts;  // made first, gone last: the unfinished archive goes before it raises
   std::string archive_full = full_path(cmd.archive);
-  std::string base = cmd.base_dir;
-  while (base.size() > 1 && base.back() == '\\' && !(base.size() == 3 && base[1] == ':')) base.pop_back();
+  std::string base = without_trailing_backslash(cmd.base_dir);
   Collector collector(cmd, archive_full, out);
   if (cmd.files.empty())
     collector.walk(base.empty() ? "." : base, "");
@@ -157,8 +159,9 @@ int run_pack(const Command& cmd, Output& out) {
   for (const Item& it : collector.items) {
     std::string name = acp_to_utf8(it.stored);
     std::replace(name.begin(), name.end(), '\\', '/');
-    if (safe_components(name).empty()) {
-      out.line("name cannot be stored safely, skipped: " + it.disk_path);
+    // Stored only when extraction would take it: the same check, on the same code-page form.
+    if (!arcnames::check_utf8_entry_path(name).ok()) {
+      out.line("name cannot be stored safely, skipped: " + arcnames::printable_name(it.disk_path));
       continue;
     }
     EntryInfo e = entry_for(it, name);
@@ -168,16 +171,17 @@ int run_pack(const Command& cmd, Output& out) {
     }
     FileHandle in(CreateFileA(it.disk_path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-    if (!in.valid()) throw Error(YZ1_ERROR_CANNOT_READ, "cannot read " + it.disk_path);
+    if (!in.valid()) throw Error(YZ1_ERROR_CANNOT_READ, "cannot read " + arcnames::printable_name(it.disk_path));
     e.size = uint64_t(it.fd.nFileSizeHigh) << 32 | it.fd.nFileSizeLow;
     progress.entry(e, it.disk_path, it.stored, options.level ? "zstd" : "store", 0);
     if (progress.send(YZ1_STATE_BEGIN, 0)) return YZ1_ERROR_USER_CANCEL;
     writer.begin_entry(e);
     uint64_t done = 0, reported = 0;
     for (;;) {
+      InterruptGuard::check();
       DWORD got = 0;
       if (!ReadFile(in.get(), buf.data(), DWORD(buf.size()), &got, nullptr))
-        throw Error(YZ1_ERROR_CANNOT_READ, "cannot read " + it.disk_path);
+        throw Error(YZ1_ERROR_CANNOT_READ, "cannot read " + arcnames::printable_name(it.disk_path));
       if (got == 0) break;
       writer.write(buf.data(), got);
       done += got;
@@ -187,7 +191,7 @@ int run_pack(const Command& cmd, Output& out) {
       }
     }
     writer.end_entry();
-    if (!cmd.quiet) out.line("added " + it.stored);
+    if (!cmd.quiet) out.line("added " + arcnames::printable_name(it.stored));
   }
   writer.finish();
   sink.flush();

@@ -32,7 +32,7 @@ std::optional<uint64_t> find_behind_stub(Source& src) {
 
 }  // namespace
 
-ArchiveReader::ArchiveReader(Source& src) : src_(src) {
+ArchiveReader::ArchiveReader(Source& src, IndexLoad when) : src_(src) {
   if (magic_at(src, 0)) {
     base_ = 0;
   } else if (auto b = find_behind_stub(src)) {
@@ -57,13 +57,7 @@ ArchiveReader::ArchiveReader(Source& src) : src_(src) {
   src.read_at(base_, bytes.data(), hsize);
   header_ = decode_header(bytes.data(), bytes.size());
   if (avail < header_.archive_length) throw Error(YZ1_ERROR_UNEXPECTED_EOF, "archive truncated");
-  if (header_.encrypted()) {
-    if (header_.ops_limit < 1 || header_.ops_limit > kMaxOpsLimit || header_.mem_limit < 8192 ||
-        header_.mem_limit > kMaxMemLimit)
-      throw Error(YZ1_ERROR_NOT_SUPPORT, "archive asks for a key derivation beyond this reader's limits");
-  } else {
-    load_index();
-  }
+  if (!header_.encrypted() && when == IndexLoad::Now) load_index();
 }
 
 ArchiveReader::~ArchiveReader() {
@@ -71,7 +65,12 @@ ArchiveReader::~ArchiveReader() {
 }
 
 void ArchiveReader::unlock(std::string_view password) {
-  if (!header_.encrypted() || index_) return;
+  if (index_) return;
+  if (!header_.encrypted()) {
+    load_index();
+    return;
+  }
+  check_limits();
   Keys k = derive_keys(password, header_.salt, header_.ops_limit, header_.mem_limit);
   if (!verifier_matches(k, header_.verifier)) {
     wipe(&k, sizeof k);
@@ -82,7 +81,17 @@ void ArchiveReader::unlock(std::string_view password) {
   load_index();
 }
 
+// Limits on what a header may ask of this reader; beyond them the archive is refused as
+// unsupported, not as damaged.
+void ArchiveReader::check_limits() const {
+  if (header_.index_raw > kMaxIndexRaw) throw Error(YZ1_ERROR_NOT_SUPPORT, "archive index too large");
+  if (header_.encrypted() && (header_.ops_limit < 1 || header_.ops_limit > kMaxOpsLimit ||
+                              header_.mem_limit < 8192 || header_.mem_limit > kMaxMemLimit))
+    throw Error(YZ1_ERROR_NOT_SUPPORT, "archive asks for a key derivation beyond this reader's limits");
+}
+
 void ArchiveReader::load_index() {
+  check_limits();
   BlockInfo ib;
   ib.offset = header_.index_offset;
   ib.stored_size = header_.index_stored;

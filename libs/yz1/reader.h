@@ -16,12 +16,17 @@ namespace yz1 {
 class ArchiveReader {
  public:
   // Finds the archive in src (at its start, or behind a self-extractor stub) and checks its
-  // header. Loads the index at once when the archive is not protected.
-  explicit ArchiveReader(Source& src);
+  // header. Loads the index at once when the archive is not protected, unless deferred: then
+  // the first unlock() loads it, and a sound header is enough to open the archive (an index
+  // beyond this reader's limits or damaged is reported when it is needed, as for a protected
+  // archive).
+  enum class IndexLoad { Now, Deferred };
+  explicit ArchiveReader(Source& src, IndexLoad when = IndexLoad::Now);
   ~ArchiveReader();
   bool encrypted() const { return header_.encrypted(); }
   bool ready() const { return index_.has_value(); }
-  // Throws Error(YZ1_ERROR_PASSWORD) when the password is wrong.
+  // Loads the index: with the password when protected (Error(YZ1_ERROR_PASSWORD) when it is
+  // wrong); without one, the password is not used.
   void unlock(std::string_view password_utf8);
   const Header& header() const { return header_; }
   const Index& index() const { return *index_; }
@@ -38,6 +43,7 @@ class ArchiveReader {
 
  private:
   void load_index();
+  void check_limits() const;
   void open_block(size_t b);
 
   Source& src_;

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "codes.h"
+#include "entry_path.h"
 #include "progress.h"
 #include "textconv.h"
 
@@ -15,10 +16,10 @@ std::mutex g_password_mutex;
 std::optional<std::string> g_default_password;
 }  // namespace
 
-OpenedArchive open_archive(const std::string& path) {
+OpenedArchive open_archive(const std::string& path, ArchiveReader::IndexLoad when) {
   OpenedArchive a;
   a.source = std::make_unique<FileSource>(path);
-  a.reader = std::make_unique<ArchiveReader>(*a.source);
+  a.reader = std::make_unique<ArchiveReader>(*a.source, when);
   return a;
 }
 
@@ -29,6 +30,10 @@ void set_default_password(std::optional<std::string> password) {
 
 void unlock_archive(ArchiveReader& reader, const std::optional<std::string>& password) {
   if (reader.ready()) return;
+  if (!reader.encrypted()) {
+    reader.unlock("");
+    return;
+  }
   std::optional<std::string> pw = password;
   if (!pw) {
     std::lock_guard<std::mutex> lock(g_password_mutex);
@@ -44,6 +49,8 @@ std::string display_name(const EntryInfo& e) {
   std::replace(s.begin(), s.end(), '/', '\\');
   return s;
 }
+
+std::string shown_name(const EntryInfo& e) { return arcnames::printable_name(display_name(e)); }
 
 uint64_t packed_size(const Index& index, const EntryInfo& e) {
   if (e.size == 0) return 0;

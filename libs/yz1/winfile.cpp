@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "cmdline.h"
 #include "codes.h"
 #include "crypto.h"
 #include "errors.h"
@@ -114,6 +115,12 @@ std::string parent_of(std::string_view path) {
   }
   if (sep == 0 || (sep == 2 && path[1] == ':')) return std::string(path.substr(0, sep + 1));
   return std::string(path.substr(0, sep));
+}
+
+std::string without_trailing_backslash(std::string path) {
+  while (path.size() > 1 && ends_with_backslash(path, acp_lead_byte) && !(path.size() == 3 && path[1] == ':'))
+    path.pop_back();
+  return path;
 }
 
 std::string full_path(const std::string& path) {

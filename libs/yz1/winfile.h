@@ -72,6 +72,8 @@ std::string join_path(std::string_view dir, std::string_view name);
 // Folder part without the trailing backslash: "C:\a\b.yz1" => "C:\a"; "b.yz1" => "".
 std::string parent_of(std::string_view path);
 std::string full_path(const std::string& path);
+// "C:\a\" => "C:\a", "C:\" stays; double-byte aware: "C:\表\" keeps the trail byte 0x5C of 表.
+std::string without_trailing_backslash(std::string path);
 // A random name for a temporary file in dir.
 std::string temp_name_in(std::string_view dir, std::string_view stem);
 

@@ -10,7 +10,12 @@ namespace yz1 {
 
 namespace {
 constexpr int kIndexLevel = 3;
+
+// Readers refuse such names, and nothing could show them whole.
+void check_name(const std::string& name) {
+  if (name.find('\0') != std::string::npos) throw Error(YZ1_ERROR_UNSAFE_NAME, "an entry name holds a NUL byte");
 }
+}  // namespace
 
 ArchiveWriter::ArchiveWriter(Sink& sink, const WriterOptions& options)
     : sink_(sink), options_(options), encoder_(sink, std::clamp(options.level, 0, kMaxLevel), options.workers) {
@@ -36,6 +41,7 @@ ArchiveWriter::~ArchiveWriter() {
 }
 
 void ArchiveWriter::begin_entry(EntryInfo meta) {
+  check_name(meta.name);
   meta.size = 0;
   meta.crc = 0;
   meta.data_offset = index_.total_raw;
@@ -67,6 +73,7 @@ void ArchiveWriter::write(const void* p, size_t n) {
 void ArchiveWriter::end_entry() { in_entry_ = false; }
 
 void ArchiveWriter::add_directory(EntryInfo meta) {
+  check_name(meta.name);
   meta.type = kTypeDirectory;
   meta.size = 0;
   meta.crc = 0;

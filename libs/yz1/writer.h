@@ -1,6 +1,6 @@
 // Writes an archive: entries' data go into solid blocks of about block_size bytes each, then
-// the index, then the header is completed in place. Entry names are taken as given; callers
-// that pack from disk produce safe names.
+// the index, then the header is completed in place. Entry names are taken as given, except
+// that one holding a NUL byte is refused; callers that pack from disk produce safe names.
 #pragma once
 #include <cstdint>
 #include <memory>

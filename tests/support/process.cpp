@@ -143,6 +143,10 @@ std::optional<int> Child::Wait(int timeout_seconds) {
   }
 }
 
+void Child::Signal(int signal) {
+  if (pid_ > 0) kill(pid_, signal);
+}
+
 void Child::Kill() {
   if (pid_ <= 0) return;
   kill(pid_, SIGKILL);

@@ -49,6 +49,8 @@ class Child {
   // The exit code once the program ended within the given time (-1 for a signal); nullopt if it
   // is still running.
   std::optional<int> Wait(int timeout_seconds);
+  // Sends a signal (SIGTERM, SIGINT...) to the running program.
+  void Signal(int signal);
   void Kill();
 
  private:

@@ -9,6 +9,7 @@
 #include "arcargs.h"
 #include "archivefile.h"
 #include "drivers/yz132.h"
+#include "entry_path.h"
 #include "filters.h"
 #include "options.h"
 #include "pathutils.h"
@@ -32,9 +33,24 @@ struct Failure {
   std::string Text;
 };
 
+// Text from an archive or a library (UTF-8) as it may reach the terminal: control characters
+// escaped, so that a name cannot move the cursor, clear the screen or fake a line.
+std::string Shown(const std::string& utf8) { return arcnames::printable_name(utf8, true); }
+
+// The library's messages, each line escaped on its own.
 std::string OutputText(const TArchiveFile& arc) {
   const std::string& out = arc.Output();
-  return ToUtf8(out.substr(0, out.find('\0')));
+  std::string text = ToUtf8(out.substr(0, out.find('\0'))), shown;
+  for (size_t start = 0; start < text.size();) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    shown += Shown(line);
+    if (end < text.size()) shown += '\n';
+    start = end + 1;
+  }
+  return shown;
 }
 
 void CheckResult(const TArchiveFile& arc, const std::string& what, int code) {
@@ -57,7 +73,7 @@ void SetDefaultPassword(const TArchiveFile& arc, const std::string& password) {
 
 void ShowProgress(int state, const TExtractingInfoEx* info) {
   if (!info) return;
-  std::string name = ToUtf8(FieldText(info->SourceFileName));
+  std::string name = Shown(ToUtf8(FieldText(info->SourceFileName)));
   if (state == FilterProgressState) {
     std::fprintf(stderr, "\rselecting %-60.60s", name.c_str());
     return;
@@ -92,8 +108,8 @@ std::string FormatWriteTime(FILETIME utc) {
 
 void List(TArchiveFile& arc, const Request& r) {
   if (arc.FindOpen(nullptr, 0) != 0) {
-    if (!FileExists(r.Archive)) throw Failure{"list: no such file \"" + ToUtf8(r.Archive) + "\""};
-    throw Failure{"list: \"" + ToUtf8(r.Archive) + "\" cannot be opened as an archive of this family"};
+    if (!FileExists(r.Archive)) throw Failure{"list: no such file \"" + Shown(ToUtf8(r.Archive)) + "\""};
+    throw Failure{"list: \"" + Shown(ToUtf8(r.Archive)) + "\" cannot be opened as an archive of this family"};
   }
   std::vector<std::string> patterns = r.Files;
   if (patterns.empty()) patterns.push_back("");
@@ -106,7 +122,8 @@ void List(TArchiveFile& arc, const Request& r) {
       FILETIME written;
       std::memcpy(&written, &info.WriteTime, sizeof written);
       long long size = info.OriginalSize64;
-      std::printf("%12lld %s %s\n", size, FormatWriteTime(written).c_str(), ToUtf8(FieldText(info.FileName)).c_str());
+      std::printf("%12lld %s %s\n", size, FormatWriteTime(written).c_str(),
+                  Shown(ToUtf8(FieldText(info.FileName))).c_str());
       code = arc.FindNext(info);
     }
     if (code != -1) break;
@@ -122,9 +139,9 @@ int RunRequest(const Request& r) {
   if (r.Type != "auto") arc.SetArchiverType(ParseType(r.Type));
 
   if (r.Command == "type") {
-    if (!FileExists(r.Archive)) throw Failure{"type: no such file \"" + ToUtf8(r.Archive) + "\""};
+    if (!FileExists(r.Archive)) throw Failure{"type: no such file \"" + Shown(ToUtf8(r.Archive)) + "\""};
     TArchiverType t = DetectArchiverType(r.Archive, false);
-    if (t == atNone) throw Failure{"type: \"" + ToUtf8(r.Archive) + "\" is not an archive of a known family"};
+    if (t == atNone) throw Failure{"type: \"" + Shown(ToUtf8(r.Archive)) + "\" is not an archive of a known family"};
     std::printf("%s\n", TypeNames[t]);
     return 0;
   }
@@ -173,7 +190,7 @@ int RunRequest(const Request& r) {
       CheckResult(arc, "update", arc.UpdateArchive(nullptr, nullptr, base, files));
     } else if (r.Command == "check") {
       if (arc.CheckArchive(0, 0) == 0)
-        throw Failure{"check: \"" + ToUtf8(r.Archive) + "\" is damaged, protected by another password, or unreadable"};
+        throw Failure{"check: \"" + Shown(ToUtf8(r.Archive)) + "\" is damaged, protected by another password, or unreadable"};
     } else if (r.Command == "sfx") {
       CheckResult(arc, "sfx", arc.MakeSfx(nullptr, nullptr, r.BaseFolder));
     }

@@ -32,6 +32,7 @@ constexpr CodeText Texts[] = {
     {0x8032, "the buffer is too small"},
     {0x8042, "the archive is truncated"},
     {0x8050, "an entry's name would leave the destination folder; nothing was written"},
+    {0x8051, "the destination has too little free space for what the archive holds; nothing was written"},
 };
 }  // namespace
 

@@ -264,25 +264,6 @@ TEST(Yz1Format, ArchiveBehindAStubIsFound) {
   EXPECT_EQ(code_of([&] { read_all(sfx, std::nullopt); }), 0);
 }
 
-TEST(Yz1Names, SafeAndUnsafeNames) {
-  struct Row {
-    const char* name;
-    bool safe;
-  } rows[] = {
-      {"a.txt", true}, {"dir/sub/a.txt", true}, {"\xE6\x97\xA5\xE6\x9C\xAC.txt", true}, {".hidden", true},
-      {"a..b", true},   {"", false},   {"/x", false},   {"\\x", false},   {"C:x", false},   {"C:\\x", false},
-      {"\\\\server\\share\\x", false}, {"//server/share/x", false}, {"..", false}, {"../x", false},
-      {"a/../../x", false}, {"a\\..\\x", false}, {"a/./b", false}, {"a:b", false}, {"a//b", false},
-      {"a/", false},    {"a.", false},  {"a ", false},  {"dir./x", false}, {"CON", false}, {"con.txt", false},
-      {"LPT1", false},  {"COM9.log", false}, {"console", true}, {"a\x01" "b", false}, {"a\nb", false},
-      {"a*b", false},   {"a?b", false}, {"a|b", false}, {"\xC0\xAF", false}, {"\xFF", false},
-      {"x/\xED\xA0\x80", false},
-  };
-  for (const Row& r : rows) EXPECT_EQ(!safe_components(r.name).empty(), r.safe) << "name: " << r.name;
-  EXPECT_TRUE(safe_components(std::string(256, 'a')).empty());
-  EXPECT_TRUE(safe_components(std::string(255, 'a')).size() == 1);
-}
-
 TEST(Yz1Names, Wildcards) {
   struct Row {
     const char* pattern;

@@ -161,7 +161,10 @@ TEST_F(Yz1Test, DamagedArchivesAreReportedAndLeaveNoPartialFiles) {
 TEST_F(Yz1Test, HostileNamesAreRefusedBeforeAnythingIsWritten) {
   const char* names[] = {"/x",        "\\x",     "C:x",      "C:/x",      "\\\\server\\share\\x", "../x",
                          "a/../../x", "..\\x",   "a:stream", "a/CON",     "x.",                  "x ",
-                         "a\x01" "b", "a//b",    "\xFF\xFE"};
+                         "a\x01" "b", "a//b",    "\xFF\xFE",
+                         // Harmless in UTF-8, but ¥ becomes '\' and ‾ becomes '~' in the code page.
+                         "docs/..\xC2\xA5..\xC2\xA5..\xC2\xA5x", "PROGRA\xE2\x80\xBE" "1/x",
+                         "line\r\nbreak\x1B[2J"};
   for (const char* name : names) {
     SCOPED_TRACE(std::string("name ") + name);
     yz1::MemorySink sink;
@@ -183,7 +186,14 @@ TEST_F(Yz1Test, HostileNamesAreRefusedBeforeAnythingIsWritten) {
     fs::path arc = root_ / "hostile.yz1";
     write_file(arc, std::string(sink.bytes.begin(), sink.bytes.end()));
     fs::path out = dir("deep/er/out");
-    EXPECT_EQ(run("x -y \"" + win(arc) + "\" \"" + win(out) + "\\\""), YZ1_ERROR_UNSAFE_NAME);
+    std::string text;
+    EXPECT_EQ(run("x -y \"" + win(arc) + "\" \"" + win(out) + "\\\"", &text), YZ1_ERROR_UNSAFE_NAME);
+    // Names reach the messages with their control characters escaped; lines end in CR LF only.
+    for (size_t i = 0; i < text.size(); ++i) {
+      unsigned char c = static_cast<unsigned char>(text[i]);
+      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+      else EXPECT_FALSE(c < 0x20 || c == 0x7F) << "raw control character in: " << text;
+    }
     std::map<std::string, std::string> all = tree(root_);
     all.erase("hostile.yz1");
     std::map<std::string, std::string> expected = {{"deep/", ""}, {"deep/er/", ""}, {"deep/er/out/", ""}};
