@@ -1,5 +1,6 @@
 #include "interrupt.h"
 
+#include <atomic>
 #include <csignal>
 #include <mutex>
 
@@ -12,7 +13,9 @@ namespace {
 
 constexpr int kSignals[] = {SIGINT, SIGTERM};
 
-volatile std::sig_atomic_t g_noted = 0;  // the signal that arrived, 0 for none
+// The signal that arrived, 0 for none. Lock-free, so a handler on any thread may set it.
+std::atomic<int> g_noted{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 
 std::mutex g_mutex;  // guards what follows
 int g_guards = 0;
@@ -20,10 +23,8 @@ struct sigaction g_previous[std::size(kSignals)];
 bool g_installed[std::size(kSignals)] = {};
 
 extern "C" void note_signal(int signal) {
-  if (g_noted == 0) {
-    g_noted = signal;
-    return;
-  }
+  int none = 0;
+  if (g_noted.compare_exchange_strong(none, signal)) return;
   // Asked twice: the operation is not stopping soon enough. signal() and raise() are
   // async-signal-safe.
   std::signal(signal, SIG_DFL);
@@ -52,8 +53,7 @@ InterruptGuard::~InterruptGuard() {
   if (--g_guards > 0) return;
   for (size_t i = 0; i < std::size(kSignals); ++i)
     if (g_installed[i]) sigaction(kSignals[i], &g_previous[i], nullptr);
-  int noted = g_noted;
-  g_noted = 0;
+  int noted = g_noted.exchange(0);
   if (noted != 0) std::raise(noted);
 }
 
