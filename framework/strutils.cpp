@@ -6,8 +6,7 @@
 
 #include <windows.h>
 
-namespace strutils_detail {
-std::string FormatV(const char* format, ...) {
+std::string Format(const char* format, ...) {
   va_list args;
   va_start(args, format);
   va_list copy;
@@ -24,7 +23,6 @@ std::string FormatV(const char* format, ...) {
   if (needed < 0) throw EConvertError(std::string("Format '") + format + "' invalid or incompatible with argument");
   return out;
 }
-}  // namespace strutils_detail
 
 std::string IntToStr(int64_t value) { return std::to_string(value); }
 

@@ -5,26 +5,13 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <type_traits>
 
 #include "sysutils.h"
 
-namespace strutils_detail {
-std::string FormatV(const char* format, ...);
-inline const char* Arg(const std::string& s) { return s.c_str(); }
-template <class T>
-T Arg(T v) {
-  static_assert(!std::is_class_v<T>, "Format takes numbers, pointers and strings only");
-  return v;
-}
-}  // namespace strutils_detail
-
-// printf-style formatting; std::string arguments are passed as %s text.
+// printf-style formatting, checked by the compiler against its arguments (text as const char*).
 //   Format("Sum=0x%04X", 0xD02) => "Sum=0x0D02"
-template <class... Args>
-std::string Format(const std::string& format, const Args&... args) {
-  return strutils_detail::FormatV(format.c_str(), strutils_detail::Arg(args)...);
-}
+// Raises EConvertError when the C library refuses the format.
+std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 std::string IntToStr(int64_t value);
 // Upper-case hexadecimal with at least `digits` digits: IntToHex(0xD02, 4) => "0D02".

@@ -49,13 +49,13 @@ TEST_F(Strings, StrToIntRaisesConvertErrorNamingTheText) {
   EXPECT_EQ(StrToInt64("$FFFFFFFFFFFFFFFF"), -1);
 }
 
-TEST_F(Strings, FormatTakesStdStrings) {
-  EXPECT_EQ(Format("Sum=0x%s", IntToHex(0xD02, 4)), "Sum=0x0D02");
-  EXPECT_EQ(Format("%d-%s-%c-%04X", 5, std::string("x"), 'c', 0xAB), "5-x-c-00AB");
-  EXPECT_EQ(Format("%s", kHyo + "\\"), kHyo + "\\");
+TEST_F(Strings, FormatsAsPrintfDoes) {
+  EXPECT_EQ(Format("Sum=0x%s", IntToHex(0xD02, 4).c_str()), "Sum=0x0D02");
+  EXPECT_EQ(Format("%d-%s-%c-%04X", 5, "x", 'c', 0xAB), "5-x-c-00AB");
+  EXPECT_EQ(Format("%s", (kHyo + "\\").c_str()), kHyo + "\\");
   EXPECT_EQ(Format("none"), "none");
   std::string big(5000, 'z');
-  EXPECT_EQ(Format("[%s]", big), "[" + big + "]");
+  EXPECT_EQ(Format("[%s]", big.c_str()), "[" + big + "]");
 }
 
 TEST_F(Strings, TrimAndAsciiCase) {
