@@ -1,0 +1,52 @@
+// What the fuzz harnesses share: a failed property stops the run the way a sanitizer does
+// (message, then abort, so libFuzzer keeps the input), inputs split into fields, and one scratch
+// prefix per process.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace lqrfuzz {
+
+// Aborts with the message when the property does not hold.
+void require(bool holds, std::string_view what);
+[[noreturn]] void fail(std::string_view what);
+
+// With LQR_FUZZ_TRACE set, harnesses print what they did with each input (to see a seed work).
+bool tracing();
+void trace(const std::string& what);
+
+// The input as text, split at NUL bytes into at most `fields` parts (the last keeps the rest);
+// missing parts are empty.
+std::vector<std::string> split_fields(const uint8_t* data, size_t size, size_t fields);
+
+// Reads little-endian numbers and counted byte strings; past the end everything reads as 0/empty.
+class Bytes {
+ public:
+  Bytes(const uint8_t* data, size_t size) : p_(data), n_(size) {}
+  uint8_t u8();
+  uint16_t u16();
+  std::string take(size_t n);  // up to n bytes
+  std::string rest();
+  size_t left() const { return n_ - pos_; }
+
+ private:
+  const uint8_t* p_;
+  size_t n_;
+  size_t pos_ = 0;
+};
+
+// One Windows prefix in a fresh temporary folder for the whole process ($WINEPREFIX points at
+// it; removed at exit). Made on first use.
+const std::filesystem::path& scratch_root();
+std::filesystem::path drive_c();
+// The Windows path of a host path (through drive Z:), in the ANSI code page.
+std::string windows_path(const std::filesystem::path& host);
+
+// Empties a folder (made if missing).
+void reset_folder(const std::filesystem::path& dir);
+
+}  // namespace lqrfuzz
