@@ -29,16 +29,19 @@ std::optional<std::string> read_windows_file(const std::string& win) {
   return s;
 }
 
-// Text the code page carries unchanged (a name that is not breaks the round trip elsewhere).
+// Text the code page carries unchanged, not ending inside a double-byte character (a name that
+// is not breaks the round trip elsewhere: "\xF9" + "\\" is one character).
 bool valid_acp(const std::string& s) {
+  for (size_t i = 0; i < s.size(); ++i)
+    if (yz1::acp_lead_byte(static_cast<unsigned char>(s[i])) && ++i == s.size()) return false;
   std::optional<std::string> back = yz1::utf8_to_acp_exact(yz1::acp_to_utf8(s));
   return back && *back == s;
 }
 
-// Whether a name can travel as a quoted token: no quote to end it early, not read as a switch
+// Whether a name can travel as a quoted token: a C string, no quote to end it early, not read as a switch
 // or as a response file, valid text.
 bool sayable(const std::string& s, bool as_switch_position) {
-  if (s.find('"') != std::string::npos || !valid_acp(s)) return false;
+  if (s.find_first_of(std::string_view("\"\0", 2)) != std::string::npos || !valid_acp(s)) return false;
   if (as_switch_position && s.size() >= 2 && (s[0] == '-' || s[0] == '@')) return false;
   return true;
 }
@@ -74,7 +77,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!n.empty()) names.push_back(n);
     start = nl + 1;
   }
-  if (archive.empty() || !sayable(archive, true) || !sayable(base, true)) return 0;
+  std::string want_base = base.empty() || AnsiLastChar(base) == "\\" ? base : base + "\\";
+  if (archive.empty() || !sayable(archive, true) || !sayable(base, true) || !sayable(want_base, true)) return 0;
   for (size_t i = 0; i < names.size(); ++i) {
     if (!sayable(names[i], !response)) return 0;
     if (response && names[i].find_first_of("\r\n") != std::string::npos) return 0;  // one name a line
@@ -100,7 +104,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto parsed = yz1::parse_command(built, true, yz1::acp_lead_byte, read_windows_file);
   const auto* cmd = std::get_if<yz1::Command>(&parsed);
   lqrfuzz::require(cmd != nullptr, "the library refuses the archive layer's line: " + built);
-  std::string want_base = base.empty() || AnsiLastChar(base) == "\\" ? base : base + "\\";
+  if (lqrfuzz::tracing()) {
+    lqrfuzz::trace("archive [" + cmd->archive + "] base [" + cmd->base_dir + "]");
+    for (const std::string& n : cmd->files) lqrfuzz::trace("file [" + n + "]");
+  }
   lqrfuzz::require(cmd->archive == archive, "the archive name changed on the way: " + built);
   lqrfuzz::require(cmd->base_dir == want_base, "the base folder changed on the way: " + built);
   lqrfuzz::require(cmd->files == names, "the file names changed on the way: " + built);

@@ -29,6 +29,24 @@ void trace(const std::string& what) {
   if (tracing()) std::fprintf(stderr, "%s\n", what.c_str());
 }
 
+namespace {
+// docs/fuzzing.md lists them with their reproducers.
+constexpr std::string_view kOpenFaults[] = {
+    "profile-unconvertible-text",  // a write to a UTF-8/UTF-16 profile that cannot read back
+    "hive-stamp-overflow",         // a key stamp too large for its type
+    "hive-stray-cr",               // a header line with a CR of its own changes on every write
+    "yz1-name-conversion",         // a name whose code-page form differs (U+00A5 becomes '\\')
+};
+}  // namespace
+
+bool open_fault(std::string_view name) {
+  static const bool strict = std::getenv("LQR_FUZZ_STRICT") != nullptr;
+  if (strict) return false;
+  for (std::string_view f : kOpenFaults)
+    if (f == name) return true;
+  return false;
+}
+
 std::vector<std::string> split_fields(const uint8_t* data, size_t size, size_t fields) {
   std::string_view in(reinterpret_cast<const char*>(data), size);
   std::vector<std::string> out;

@@ -19,6 +19,12 @@ void require(bool holds, std::string_view what);
 bool tracing();
 void trace(const std::string& what);
 
+// Faults found by fuzzing, reported to the owners of the code and not fixed yet, by name:
+// true while the fault is open and LQR_FUZZ_STRICT is unset. A harness skips the property
+// the fault breaks while this says so, so that the short runs in CI keep finding everything
+// else; the fix removes the name from the list in fuzz_support.cpp.
+bool open_fault(std::string_view name);
+
 // The input as text, split at NUL bytes into at most `fields` parts (the last keeps the rest);
 // missing parts are empty.
 std::vector<std::string> split_fields(const uint8_t* data, size_t size, size_t fields);

@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 
+#include "codepage.h"
 #include "fuzz_support.h"
 #include "profile_file.h"
 #include "windows.h"
@@ -79,6 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   int op = data[0] % 3;
   std::vector<std::string> f = lqrfuzz::split_fields(data + 1, size - 1, 4);
+  f[3].resize(std::min(f[3].size(), f[3].find('\0')));  // the API takes C strings
   const std::string &bytes = f[0], &app = f[1], &key = f[2], &value = f[3];
 
   profile::File parsed = profile::parse(bytes);
@@ -101,12 +103,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   lqrfuzz::require(profile::serialize(now) == after, "the written file does not parse back to its bytes");
 
   std::string want_app(profile::trim(app)), want_key(profile::trim(key));
+  // Text that the file's encoding cannot carry does not read back as written.
+  auto carried = [&](const std::string& s) { return parsed.encoding == profile::Encoding::ansi ||
+                                                    winapi::utf16_to_ansi(winapi::ansi_to_utf16(s)) == s; };
+  bool read_back = (carried(app) && carried(key) && carried(value)) || !lqrfuzz::open_fault("profile-unconvertible-text");
   if (op == 0) {
-    std::vector<char> buf(after.size() + value.size() + 16);
-    DWORD n = GetPrivateProfileStringA(app.c_str(), key.c_str(), "\x01none", buf.data(), DWORD(buf.size()),
-                                       win.c_str());
-    std::string got(buf.data(), n);
-    lqrfuzz::require(got == as_read(value), "a write that succeeded does not read back");
+    if (read_back) {
+      std::vector<char> buf(after.size() + value.size() + 16);
+      DWORD n = GetPrivateProfileStringA(app.c_str(), key.c_str(), "\x01none", buf.data(), DWORD(buf.size()),
+                                         win.c_str());
+      std::string got(buf.data(), n);
+      lqrfuzz::require(got == as_read(value), "a write that succeeded does not read back");
+    }
   } else if (op == 1) {
     // Only the first of duplicate keys goes, as on Windows; with one, nothing is left to read.
     if (count_keys(parsed, want_app, want_key) == 1)

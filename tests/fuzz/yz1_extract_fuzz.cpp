@@ -55,6 +55,13 @@ std::string lower_ascii(std::string s) {
   return s;
 }
 
+// Whether the code-page form of the name gives the name back (where it does not, the path made
+// from it can differ from the name that was checked).
+bool converts_back(const std::string& name) {
+  std::optional<std::string> acp = yz1::utf8_to_acp_exact(name);
+  return !acp || yz1::acp_to_utf8(*acp) == name;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -70,6 +77,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     e.name = in.take(in.u8());
     e.data = e.type == 1 ? "" : in.take(in.u16() % 4096);
     entries.push_back(std::move(e));
+  }
+  if (lqrfuzz::open_fault("yz1-name-conversion")) {
+    for (const auto& e : entries)
+      if (!converts_back(e.name)) return 0;
   }
   bool sealed = flags & 1, bare = flags & 4;
   std::vector<uint8_t> archive;

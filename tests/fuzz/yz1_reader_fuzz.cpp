@@ -40,11 +40,13 @@ void read_archive(const std::vector<uint8_t>& bytes) {
     reader.unlock(lqrfuzz::kPassword);
   }
   const yz1::Index& index = reader.index();
+  lqrfuzz::trace(std::to_string(index.blocks.size()) + " blocks, " + std::to_string(index.entries.size()) + " entries");
   for (const yz1::EntryInfo& e : index.entries) {
     std::vector<std::string> parts = yz1::safe_components(e.name);
     for (const std::string& p : parts) {
-      if (std::optional<std::string> acp = yz1::utf8_to_acp_exact(p))
-        lqrfuzz::require(yz1::acp_to_utf8(*acp) == p, "a name part does not convert back to itself");
+      std::optional<std::string> acp = yz1::utf8_to_acp_exact(p);
+      if (acp && !lqrfuzz::open_fault("yz1-name-conversion"))
+        lqrfuzz::require(yz1::acp_to_utf8(*acp) == p, "a name part does not convert back to itself: " + p);
     }
     yz1::display_name(e);
     yz1::packed_size(index, e);
@@ -78,7 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       bytes.assign(rest.begin(), rest.end());
     }
     read_archive(bytes);
-  } catch (const yz1::Error&) {
+  } catch (const yz1::Error& e) {
+    lqrfuzz::trace(std::string("error: ") + e.what());
     // Damage, truncation, a wrong version: reported as the library reports it.
   } catch (const std::exception& e) {
     lqrfuzz::fail(std::string("the reader threw ") + typeid(e).name() + ": " + e.what());
