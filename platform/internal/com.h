@@ -13,6 +13,9 @@ void register_com_class(REFCLSID clsid, ComCreateFunction create);
 // The maker of a class, or null.
 ComCreateFunction find_com_class(REFCLSID clsid);
 
+// The library's own classes.
+HRESULT create_shell_link(REFIID riid, void** ppv);
+
 // True while the calling thread is between CoInitialize(Ex) and its balancing CoUninitialize.
 bool com_initialized_on_this_thread();
 

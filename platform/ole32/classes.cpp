@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "com.h"
+#include "shobjidl.h"
 
 namespace winapi {
 namespace {
@@ -14,7 +15,7 @@ struct ComClass {
 
 // The library's own classes, and those added by register_com_class.
 std::vector<ComClass>& class_table() {
-  static std::vector<ComClass> table;
+  static std::vector<ComClass> table = {{CLSID_ShellLink, create_shell_link}};
   return table;
 }
 std::mutex& class_table_lock() {
