@@ -151,7 +151,15 @@ YZ1_EXPORT int WINAPI Yz1FindFirst(HARC harc, LPCSTR szWildName, Yz1IndivisualIn
 YZ1_EXPORT int WINAPI Yz1FindNext(HARC harc, Yz1IndivisualInfo* lpSubInfo) {
   ArchiveHandle* a = lookup(harc);
   if (!a) return YZ1_ERROR_HARC_ISNOT_OPENED;
-  if (!a->archive.reader->ready()) return YZ1_ERROR_PASSWORD;
+  if (!a->archive.reader->ready()) {
+    if (a->archive.reader->encrypted()) return YZ1_ERROR_PASSWORD;
+    // An index that FindFirst could not load: the same reason again.
+    Output ignored;
+    return guarded(ignored, [&] {
+      unlock_archive(*a->archive.reader, a->password);
+      return find_from(a, lpSubInfo);
+    });
+  }
   return find_from(a, lpSubInfo);
 }
 

@@ -216,17 +216,18 @@ int main(int argc, char** argv) {
     }
     return RunRequest(r);
   } catch (const UsageError& e) {
-    std::fprintf(stderr, "lqr-arc: %s (see lqr-arc --help)\n", e.Text.c_str());
+    std::fprintf(stderr, "lqr-arc: %s (see lqr-arc --help)\n", Shown(e.Text).c_str());
   } catch (const Failure& e) {
     std::fprintf(stderr, "lqr-arc: %s\n", e.Text.c_str());
   } catch (const EArchiver& e) {
-    std::string text = ToUtf8(e.Message());
+    // Messages of the archive layer may quote a name from the archive.
+    std::string text = Shown(ToUtf8(e.Message()));
     if (e.ErrorCode) text += " (" + DescribeResult(e.ErrorCode) + ")";
     std::fprintf(stderr, "lqr-arc: %s\n", text.c_str());
   } catch (const Exception& e) {
-    std::fprintf(stderr, "lqr-arc: %s\n", ToUtf8(e.Message()).c_str());
+    std::fprintf(stderr, "lqr-arc: %s\n", Shown(ToUtf8(e.Message())).c_str());
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "lqr-arc: %s\n", e.what());
+    std::fprintf(stderr, "lqr-arc: %s\n", Shown(e.what()).c_str());
   }
   return 1;
 }

@@ -27,8 +27,10 @@ int list_code(const std::string& archive) {
   if (!h) return -2;
   Yz1IndivisualInfo info;
   int r = api().FindFirst(h, "*", &info);
+  // Going on after a failed start gives the same reason, not another one.
+  int next = api().FindNext(h, &info);
   api().CloseArchive(h);
-  return r;
+  return r == next ? r : -3;
 }
 
 // The archive's only block and entry declare `declared` bytes, whatever the block expands to.
