@@ -35,7 +35,6 @@ constexpr std::string_view kOpenFaults[] = {
     "profile-unconvertible-text",  // a write to a UTF-8/UTF-16 profile that cannot read back
     "hive-stamp-overflow",         // a key stamp too large for its type
     "hive-stray-cr",               // a header line with a CR of its own changes on every write
-    "yz1-name-conversion",         // a name whose code-page form differs (U+00A5 becomes '\\')
 };
 }  // namespace
 

@@ -55,11 +55,14 @@ std::string lower_ascii(std::string s) {
   return s;
 }
 
-// Whether the code-page form of the name gives the name back (where it does not, the path made
-// from it can differ from the name that was checked).
-bool converts_back(const std::string& name) {
-  std::optional<std::string> acp = yz1::utf8_to_acp_exact(name);
-  return !acp || yz1::acp_to_utf8(*acp) == name;
+// The library's output text: lines ended by CR LF, no other control character (a name from the
+// archive could otherwise send escape sequences or line breaks to a terminal).
+void require_printable(std::string_view text, const std::string& what) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    bool line_end = (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') || (c == '\n' && i > 0 && text[i - 1] == '\r');
+    lqrfuzz::require(line_end || (c >= 0x20 && c != 0x7F), what + " prints a control character");
+  }
 }
 
 }  // namespace
@@ -77,10 +80,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     e.name = in.take(in.u8());
     e.data = e.type == 1 ? "" : in.take(in.u16() % 4096);
     entries.push_back(std::move(e));
-  }
-  if (lqrfuzz::open_fault("yz1-name-conversion")) {
-    for (const auto& e : entries)
-      if (!converts_back(e.name)) return 0;
   }
   bool sealed = flags & 1, bare = flags & 4;
   std::vector<uint8_t> archive;
@@ -107,6 +106,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int code = Yz1(nullptr, cmd.c_str(), output.data(), DWORD(output.size()));
   std::string text(output.data());
   lqrfuzz::trace(cmd + " => " + std::to_string(code) + "\n" + text);
+  require_printable(text, "extraction");
+  std::string list = "l \"" + lqrfuzz::windows_path(archive_path) + "\"";
+  Yz1(nullptr, list.c_str(), output.data(), DWORD(output.size()));
+  require_printable(output.data(), "the listing");
 
   // Nothing outside the destination: the scratch folder holds only what the harness made...
   for (auto it = fs::recursive_directory_iterator(run); it != fs::recursive_directory_iterator(); ++it) {

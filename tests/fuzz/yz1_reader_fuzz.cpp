@@ -10,10 +10,10 @@
 #include <typeinfo>
 
 #include "codes.h"
+#include "entry_path.h"
 #include "errors.h"
 #include "fuzz_support.h"
 #include "io.h"
-#include "names.h"
 #include "reader.h"
 #include "session.h"
 #include "textconv.h"
@@ -42,13 +42,16 @@ void read_archive(const std::vector<uint8_t>& bytes) {
   const yz1::Index& index = reader.index();
   lqrfuzz::trace(std::to_string(index.blocks.size()) + " blocks, " + std::to_string(index.entries.size()) + " entries");
   for (const yz1::EntryInfo& e : index.entries) {
-    std::vector<std::string> parts = yz1::safe_components(e.name);
-    for (const std::string& p : parts) {
-      std::optional<std::string> acp = yz1::utf8_to_acp_exact(p);
-      if (acp && !lqrfuzz::open_fault("yz1-name-conversion"))
-        lqrfuzz::require(yz1::acp_to_utf8(*acp) == p, "a name part does not convert back to itself: " + p);
+    // A name allowed to become a path is, converted back, the name that was stored.
+    arcnames::EntryPath path = arcnames::check_utf8_entry_path(e.name);
+    if (path.ok()) {
+      std::string joined;
+      for (const std::string& p : path.parts) joined += (joined.empty() ? "" : "/") + yz1::acp_to_utf8(p);
+      lqrfuzz::require(joined == e.name, "an entry path differs from its name: " + e.name);
     }
-    yz1::display_name(e);
+    std::string shown = yz1::shown_name(e);
+    lqrfuzz::require(std::none_of(shown.begin(), shown.end(), [](char c) { return (c >= 0 && c < 0x20) || c == 0x7F; }),
+                     "a name is shown with control characters");
     yz1::packed_size(index, e);
   }
   std::vector<uint8_t> buf(1 << 16);
