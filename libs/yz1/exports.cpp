@@ -3,7 +3,8 @@
 #include <cstring>
 #include <mutex>
 #include <new>
-#include <set>
+#include <map>
+#include <memory>
 
 #include "codes.h"
 #include "crc.h"
@@ -58,6 +59,7 @@ int guarded(Output& out, Fn fn) {
 
 // An archive handle: the open archive and the position of its listing.
 struct ArchiveHandle {
+  std::mutex in_use;  // one call at a time on a handle
   std::string path;
   OpenedArchive archive;
   std::optional<std::string> password;
@@ -67,13 +69,28 @@ struct ArchiveHandle {
 };
 
 std::mutex g_handles_mutex;
-std::set<ArchiveHandle*> g_handles;
+std::map<HARC, std::shared_ptr<ArchiveHandle>> g_handles;
 
-ArchiveHandle* lookup(HARC h) {
-  std::lock_guard<std::mutex> lock(g_handles_mutex);
-  auto it = g_handles.find(static_cast<ArchiveHandle*>(h));
-  return it == g_handles.end() ? nullptr : *it;
-}
+// A handle held for one call: locked, and kept alive until the call returns even when another
+// thread closes it meanwhile (the close only takes it out of the table).
+class HeldHandle {
+ public:
+  explicit HeldHandle(HARC h) {
+    {
+      std::lock_guard<std::mutex> lock(g_handles_mutex);
+      auto it = g_handles.find(h);
+      if (it != g_handles.end()) handle_ = it->second;
+    }
+    if (handle_) lock_ = std::unique_lock<std::mutex>(handle_->in_use);
+  }
+  explicit operator bool() const { return handle_ != nullptr; }
+  ArchiveHandle* operator->() const { return handle_.get(); }
+  ArchiveHandle* get() const { return handle_.get(); }
+
+ private:
+  std::shared_ptr<ArchiveHandle> handle_;
+  std::unique_lock<std::mutex> lock_;
+};
 
 int find_from(ArchiveHandle* a, Yz1IndivisualInfo* info) {
   const auto& entries = a->archive.reader->index().entries;
@@ -113,30 +130,31 @@ YZ1_EXPORT int WINAPI Yz1(HWND hwnd, LPCSTR szCmdLine, LPSTR szOutput, DWORD dwS
 YZ1_EXPORT HARC WINAPI Yz1OpenArchive(HWND hwnd, LPCSTR szFileName, DWORD dwMode) {
   if (!szFileName) return nullptr;
   try {
-    auto h = std::make_unique<ArchiveHandle>();
+    auto h = std::make_shared<ArchiveHandle>();
     h->path = szFileName;
     // The index waits for FindFirst, which reports why it cannot be read.
     h->archive = open_archive(h->path, ArchiveReader::IndexLoad::Deferred);
+    HARC key = h.get();
     std::lock_guard<std::mutex> lock(g_handles_mutex);
-    ArchiveHandle* raw = h.release();
-    g_handles.insert(raw);
-    return raw;
+    g_handles.emplace(key, std::move(h));
+    return key;
   } catch (...) {
     return nullptr;
   }
 }
 
 YZ1_EXPORT int WINAPI Yz1CloseArchive(HARC harc) {
+  std::shared_ptr<ArchiveHandle> closing;  // freed outside the table's lock, after a call in flight
   std::lock_guard<std::mutex> lock(g_handles_mutex);
-  auto it = g_handles.find(static_cast<ArchiveHandle*>(harc));
+  auto it = g_handles.find(harc);
   if (it == g_handles.end()) return YZ1_ERROR_HARC_ISNOT_OPENED;
-  delete *it;
+  closing = std::move(it->second);
   g_handles.erase(it);
   return YZ1_OK;
 }
 
 YZ1_EXPORT int WINAPI Yz1FindFirst(HARC harc, LPCSTR szWildName, Yz1IndivisualInfo* lpSubInfo) {
-  ArchiveHandle* a = lookup(harc);
+  HeldHandle a(harc);
   if (!a) return YZ1_ERROR_HARC_ISNOT_OPENED;
   Output ignored;
   return guarded(ignored, [&] {
@@ -144,12 +162,12 @@ YZ1_EXPORT int WINAPI Yz1FindFirst(HARC harc, LPCSTR szWildName, Yz1IndivisualIn
     std::string pattern = szWildName && *szWildName ? acp_to_utf8(szWildName) : "*";
     a->pattern = pattern;
     a->next = 0;
-    return find_from(a, lpSubInfo);
+    return find_from(a.get(), lpSubInfo);
   });
 }
 
 YZ1_EXPORT int WINAPI Yz1FindNext(HARC harc, Yz1IndivisualInfo* lpSubInfo) {
-  ArchiveHandle* a = lookup(harc);
+  HeldHandle a(harc);
   if (!a) return YZ1_ERROR_HARC_ISNOT_OPENED;
   if (!a->archive.reader->ready()) {
     if (a->archive.reader->encrypted()) return YZ1_ERROR_PASSWORD;
@@ -157,10 +175,10 @@ YZ1_EXPORT int WINAPI Yz1FindNext(HARC harc, Yz1IndivisualInfo* lpSubInfo) {
     Output ignored;
     return guarded(ignored, [&] {
       unlock_archive(*a->archive.reader, a->password);
-      return find_from(a, lpSubInfo);
+      return find_from(a.get(), lpSubInfo);
     });
   }
-  return find_from(a, lpSubInfo);
+  return find_from(a.get(), lpSubInfo);
 }
 
 YZ1_EXPORT int WINAPI Yz1ExtractMem(HWND hwnd, LPCSTR szCmdLine, LPBYTE szBuffer, DWORD dwSize, int32_t* lpTime,
@@ -223,7 +241,7 @@ YZ1_EXPORT BOOL WINAPI Yz1KillOwnerWindowEx(HWND hwnd) { return kill_owner(hwnd)
 
 namespace {
 BOOL time_of(HARC harc, FILETIME* out, uint64_t EntryInfo::*field) {
-  ArchiveHandle* a = lookup(harc);
+  HeldHandle a(harc);
   if (!a || !a->current || !out) return FALSE;
   uint64_t v = a->current->*field;
   if (v == 0) return FALSE;
@@ -246,14 +264,14 @@ YZ1_EXPORT BOOL WINAPI Yz1GetAccessTimeEx(HARC harc, FILETIME* lpftLastAccessTim
 }
 
 YZ1_EXPORT BOOL WINAPI Yz1GetOriginalSizeEx(HARC harc, int64_t* lpllSize) {
-  ArchiveHandle* a = lookup(harc);
+  HeldHandle a(harc);
   if (!a || !a->current || !lpllSize) return FALSE;
   *lpllSize = int64_t(a->current->size);
   return TRUE;
 }
 
 YZ1_EXPORT BOOL WINAPI Yz1GetCompressedSizeEx(HARC harc, int64_t* lpllSize) {
-  ArchiveHandle* a = lookup(harc);
+  HeldHandle a(harc);
   if (!a || !a->current || !lpllSize) return FALSE;
   *lpllSize = int64_t(packed_size(a->archive.reader->index(), *a->current));
   return TRUE;
@@ -276,7 +294,7 @@ YZ1_EXPORT int WINAPI Yz1SetDefaultPassword(HARC harc, LPCSTR szPassword) {
     set_default_password(pw);
     return YZ1_OK;
   }
-  ArchiveHandle* a = lookup(harc);
+  HeldHandle a(harc);
   if (!a) return YZ1_ERROR_HARC_ISNOT_OPENED;
   a->password = pw;
   return YZ1_OK;
