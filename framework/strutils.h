@@ -1,6 +1,6 @@
 // String helpers over 8-bit text in the ANSI code page (a double-byte code page such as 932,
-// where the second byte of a character may equal '\\'). Positions in the Delphi-style
-// functions (AnsiPos, IsPathDelimiter, LastDelimiter) are 1-based, 0 meaning "none".
+// where the second byte of a character may equal '\\'). Positions that AnsiPos,
+// IsPathDelimiter and LastDelimiter take and return count from 1, 0 meaning "none".
 #pragma once
 #include <cstdint>
 #include <string>
@@ -8,7 +8,7 @@
 
 #include "sysutils.h"
 
-// printf-style formatting, checked by the compiler against its arguments (text as const char*).
+// Formats as std::printf does, checked by the compiler against its arguments (text as const char*).
 //   Format("Sum=0x%04X", 0xD02) => "Sum=0x0D02"
 // Raises EConvertError when the C library refuses the format.
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));

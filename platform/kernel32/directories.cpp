@@ -158,7 +158,8 @@ UINT WINAPI GetSystemDirectoryA(LPSTR lpBuffer, UINT uSize) {
 }
 
 DWORD WINAPI GetTempPathA(DWORD nBufferLength, LPSTR lpBuffer) {
-  // A Windows-style TMP or TEMP wins; otherwise the Unix temporary folder as seen through Z:.
+  // A TMP or TEMP holding a drive path ("C:\\...") wins; otherwise the Unix temporary folder as
+  // seen through Z:.
   std::u16string path;
   for (const char* name : {"TMP", "TEMP"}) {
     const char* value = getenv(name);

@@ -109,7 +109,7 @@ bool known_version(const std::string& v) {
   return false;
 }
 
-// A real code page number that the conversions know (not one of the CP_ACP-style aliases).
+// A real code page number that the conversions know (not an alias such as CP_ACP, CP_OEMCP or CP_THREAD_ACP).
 bool known_code_page(unsigned cp) { return cp >= 37 && resolve_code_page(cp) == cp; }
 
 // A profile folder name: one path component, no characters Windows refuses in names.

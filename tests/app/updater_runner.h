@@ -48,7 +48,7 @@ class TempPrefix {
     return r.exit_code == 0;
   }
 
-  // A file below drive C (a Unix-style relative path), with its folders.
+  // A file below drive C (a relative path with "/" between its folders), with its folders.
   void Put(const std::string& relative, const std::string& bytes) const {
     lqrtest::WriteFile(drive_c() / relative, bytes);
   }
