@@ -121,6 +121,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fs::path real_dest = fs::weakly_canonical(dest);
   for (size_t at = 0; (at = text.find("extracted ", at)) != std::string::npos;) {
     size_t end = text.find("\r\n", at);
+    // Only a line of its own: an entry name quoted in another line may hold the same words.
+    if (at != 0 && (at < 2 || text.compare(at - 2, 2, "\r\n") != 0)) {
+      at = end;
+      continue;
+    }
     std::string win = text.substr(at + 10, end - at - 10);
     at = end;
     std::optional<fs::path> host = host_of(win);
