@@ -12,6 +12,24 @@
 
 #define TARC_EXPORT extern "C" __attribute__((visibility("default")))
 
+// Built once per name it stands for: TARC_PREFIX names the entries, TARC_MAIN the command entry
+// (TARC_MAIN2 a second one), TARC_TAG starts each journal line so that tests can tell the
+// libraries of one family apart.
+#ifndef TARC_PREFIX
+#define TARC_PREFIX Tarc
+#endif
+#ifndef TARC_MAIN
+#define TARC_MAIN TARC_PREFIX
+#endif
+#ifndef TARC_TAG
+#define TARC_TAG ""
+#endif
+#define TARC_CAT2(a, b) a##b
+#define TARC_CAT(a, b) TARC_CAT2(a, b)
+#define TARC_ENTRY(suffix) TARC_CAT(TARC_PREFIX, suffix)
+#define TARC_TEXT2(a) #a
+#define TARC_TEXT(a) TARC_TEXT2(a)
+
 namespace {
 HWND owner_window = nullptr;
 int next_entry = 0;
@@ -30,7 +48,7 @@ void Journal(const std::string& line) {
   const char* path = std::getenv("TARC_JOURNAL");
   if (!path) return;
   if (std::FILE* f = std::fopen(path, "a")) {
-    std::fputs((line + "\n").c_str(), f);
+    std::fputs((TARC_TAG + line + "\n").c_str(), f);
     std::fclose(f);
   }
 }
@@ -85,8 +103,9 @@ int NextEntry(TIndivisualInfo* info) {
 __attribute__((constructor)) static void OnLoad() { Journal("load"); }
 __attribute__((destructor)) static void OnUnload() { Journal("unload"); }
 
-TARC_EXPORT int WINAPI Tarc(HWND hwnd, LPCSTR cmdLine, LPSTR output, DWORD size) {
-  Journal(std::string("Tarc ") + cmdLine + (output ? " out=" + Num(size) : " out=null"));
+namespace {
+int Command(const char* entry, HWND hwnd, LPCSTR cmdLine, LPSTR output, DWORD size) {
+  Journal(std::string(entry) + " " + cmdLine + (output ? " out=" + Num(size) : " out=null"));
   long long progress = EnvInt("PROGRESS", 0);
   if (owner_window && progress > 0) {
     UINT message = RegisterWindowMessageA("wm_arcextract");
@@ -112,57 +131,68 @@ TARC_EXPORT int WINAPI Tarc(HWND hwnd, LPCSTR cmdLine, LPSTR output, DWORD size)
   }
   return static_cast<int>(EnvInt("RESULT", 0));
 }
+}  // namespace
 
-TARC_EXPORT HARC WINAPI TarcOpenArchive(HWND hwnd, LPCSTR fileName, DWORD mode) {
+TARC_EXPORT int WINAPI TARC_MAIN(HWND hwnd, LPCSTR cmdLine, LPSTR output, DWORD size) {
+  return Command(TARC_TEXT(TARC_MAIN), hwnd, cmdLine, output, size);
+}
+
+#ifdef TARC_MAIN2
+TARC_EXPORT int WINAPI TARC_MAIN2(HWND hwnd, LPCSTR cmdLine, LPSTR output, DWORD size) {
+  return Command(TARC_TEXT(TARC_MAIN2), hwnd, cmdLine, output, size);
+}
+#endif
+
+TARC_EXPORT HARC WINAPI TARC_ENTRY(OpenArchive)(HWND hwnd, LPCSTR fileName, DWORD mode) {
   Journal(std::string("OpenArchive ") + fileName + " " + Num(mode));
   next_entry = 0;
   if (Env("OPEN")) return reinterpret_cast<HARC>(static_cast<intptr_t>(EnvInt("OPEN", 0)));
   return StartsWithMagic(fileName) ? reinterpret_cast<HARC>(static_cast<intptr_t>(0x5A5A)) : nullptr;
 }
 
-TARC_EXPORT int WINAPI TarcCloseArchive(HARC harc) {
+TARC_EXPORT int WINAPI TARC_ENTRY(CloseArchive)(HARC harc) {
   Journal("CloseArchive " + Hex(harc));
   return 0;
 }
 
-TARC_EXPORT int WINAPI TarcFindFirst(HARC harc, LPCSTR wildName, TIndivisualInfo* info) {
+TARC_EXPORT int WINAPI TARC_ENTRY(FindFirst)(HARC harc, LPCSTR wildName, TIndivisualInfo* info) {
   Journal("FindFirst " + Hex(harc) + " " + wildName);
   next_entry = 0;
   if (Env("FINDFIRST")) return static_cast<int>(EnvInt("FINDFIRST", 0));
   return NextEntry(info);
 }
 
-TARC_EXPORT int WINAPI TarcFindNext(HARC harc, TIndivisualInfo* info) {
+TARC_EXPORT int WINAPI TARC_ENTRY(FindNext)(HARC harc, TIndivisualInfo* info) {
   Journal("FindNext " + Hex(harc));
   return NextEntry(info);
 }
 
-TARC_EXPORT int WINAPI TarcExtractMem(HWND hwnd, LPCSTR cmdLine, LPBYTE buffer, DWORD size, int32_t* time,
+TARC_EXPORT int WINAPI TARC_ENTRY(ExtractMem)(HWND hwnd, LPCSTR cmdLine, LPBYTE buffer, DWORD size, int32_t* time,
                                       LPWORD attr, LPDWORD written) {
   Journal(std::string("ExtractMem ") + cmdLine);
   if (written) *written = 0;
   return 0;
 }
 
-TARC_EXPORT BOOL WINAPI TarcCheckArchive(LPCSTR fileName, int mode) {
+TARC_EXPORT BOOL WINAPI TARC_ENTRY(CheckArchive)(LPCSTR fileName, int mode) {
   Journal(std::string("CheckArchive ") + fileName + " " + Num(mode));
   return static_cast<BOOL>(EnvInt("CHECK", 1));
 }
 
-TARC_EXPORT BOOL WINAPI TarcSetOwnerWindowEx(HWND hwnd, LPARCHIVERPROC proc) {
+TARC_EXPORT BOOL WINAPI TARC_ENTRY(SetOwnerWindowEx)(HWND hwnd, LPARCHIVERPROC proc) {
   Journal(std::string("SetOwnerWindowEx") + (proc ? " proc" : ""));
   owner_window = hwnd;
   return static_cast<BOOL>(EnvInt("SETOWNER", 1));
 }
 
-TARC_EXPORT BOOL WINAPI TarcKillOwnerWindowEx(HWND hwnd) {
+TARC_EXPORT BOOL WINAPI TARC_ENTRY(KillOwnerWindowEx)(HWND hwnd) {
   Journal(std::string("KillOwnerWindowEx") + (hwnd == owner_window ? "" : " other"));
   owner_window = nullptr;
   return TRUE;
 }
 
 #ifndef TARC_MINIMAL
-TARC_EXPORT BOOL WINAPI TarcGetWriteTimeEx(HARC harc, FILETIME* time) {
+TARC_EXPORT BOOL WINAPI TARC_ENTRY(GetWriteTimeEx)(HARC harc, FILETIME* time) {
   if (!Env("WRITETIME")) return FALSE;
   unsigned long long value = std::strtoull(Env("WRITETIME"), nullptr, 0);
   time->dwLowDateTime = static_cast<DWORD>(value);
@@ -170,18 +200,18 @@ TARC_EXPORT BOOL WINAPI TarcGetWriteTimeEx(HARC harc, FILETIME* time) {
   return TRUE;
 }
 
-TARC_EXPORT BOOL WINAPI TarcGetCreateTimeEx(HARC, FILETIME*) { return FALSE; }
-TARC_EXPORT BOOL WINAPI TarcGetAccessTimeEx(HARC, FILETIME*) { return FALSE; }
+TARC_EXPORT BOOL WINAPI TARC_ENTRY(GetCreateTimeEx)(HARC, FILETIME*) { return FALSE; }
+TARC_EXPORT BOOL WINAPI TARC_ENTRY(GetAccessTimeEx)(HARC, FILETIME*) { return FALSE; }
 
-TARC_EXPORT BOOL WINAPI TarcGetOriginalSizeEx(HARC, int64_t* size) {
+TARC_EXPORT BOOL WINAPI TARC_ENTRY(GetOriginalSizeEx)(HARC, int64_t* size) {
   if (!Env("SIZE64")) return FALSE;
   *size = EnvInt("SIZE64", 0);
   return TRUE;
 }
 
-TARC_EXPORT BOOL WINAPI TarcGetCompressedSizeEx(HARC, int64_t*) { return FALSE; }
+TARC_EXPORT BOOL WINAPI TARC_ENTRY(GetCompressedSizeEx)(HARC, int64_t*) { return FALSE; }
 
-TARC_EXPORT int WINAPI TarcGetArchiveType(LPCSTR fileName) {
+TARC_EXPORT int WINAPI TARC_ENTRY(GetArchiveType)(LPCSTR fileName) {
   Journal(std::string("GetArchiveType ") + fileName);
   return static_cast<int>(EnvInt("ARCHIVETYPE", 1));
 }
