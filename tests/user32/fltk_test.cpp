@@ -53,6 +53,9 @@ TEST(FltkDriver, RealWindowsUnderXvfb) {
   x.Click(main_window, 385, 44);
   std::string box = x.WaitForWindow("^Message$");
   ASSERT_FALSE(box.empty()) << "no message box";
+  std::filesystem::path box_shot = lqrtest::ArtifactsDir() / "fltk_probe_message.png";
+  x.Screenshot(box, box_shot);
+  EXPECT_TRUE(std::filesystem::exists(box_shot) && std::filesystem::file_size(box_shot) > 0) << box_shot;
   x.Key(box, "Return");
   for (int i = 0; i < 100 && x.WindowShown("^Message$"); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(100));

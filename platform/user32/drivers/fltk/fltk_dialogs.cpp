@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "codepage.h"
+#include "fltk_fonts.h"
 #include "fltk_widgets.h"
 #include "pathmap.h"
 
@@ -55,6 +56,37 @@ void centre(Fl_Window* dialog, HWND owner) {
   }
 }
 
+bool has_non_ascii(const std::string& s) {
+  for (char c : s)
+    if (static_cast<unsigned char>(c) >= 0x80) return true;
+  return false;
+}
+
+// The first window with a font of its own: the form, else its first control that has one.
+const Window* font_source(HWND form) {
+  const Window* w = find_window(form);
+  if (!w) return nullptr;
+  if (!w->font_face.empty()) return w;
+  for (HWND child : w->children)
+    if (const Window* c = find_window(child); c && !c->font_face.empty()) return c;
+  return nullptr;
+}
+
+struct DialogFont {
+  Fl_Font face;
+  int size;
+};
+
+// Dialogs draw with the face of the form they belong to (the owner, else the main window), so
+// the program looks like one program; the text decides whether Japanese glyphs are needed.
+DialogFont dialog_font(HWND owner, const std::string& ansi_text) {
+  const Window* source = font_source(owner);
+  if (!source) source = font_source(main_window());
+  if (!source) return {font_for("MS Sans Serif", 0, has_non_ascii(ansi_text)), 14};
+  int size = source->font_height > 0 ? source->font_height : 14;
+  return {font_for(source->font_face, source->font_charset, has_non_ascii(ansi_text)), size};
+}
+
 struct ButtonSpec {
   const char* label;
   int id;
@@ -87,32 +119,46 @@ void run_modal(Fl_Widget* window) {
   while (win->shown()) Fl::wait();
 }
 
+// Laid out as Windows lays out a message box: the text on white at the top left, the buttons
+// centred on a grey strip beneath, the whole framed by a border of its own (no window manager
+// draws one under Xvfb or on a bare X server).
 int message_box(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
-  std::string body = label_text(text, true);
+  const std::string ansi = text ? text : "";
+  std::string body = label_text(ansi, true);
   std::string title = ansi_to_utf8(caption);
-  fl_font(FL_HELVETICA, 14);
+  DialogFont font = dialog_font(owner, ansi);
+  fl_font(font.face, font.size);
   int tw = 0, th = 0;
   fl_measure(body.c_str(), tw, th);
   auto button_defs = buttons_for(type);
-  int bw = 88, bh = 26, gap = 8;
+  const int bw = 88, bh = 26, gap = 8, margin = 24, strip = bh + 2 * 12;
   int buttons_width = static_cast<int>(button_defs.size()) * (bw + gap) - gap;
-  int w = std::max({tw + 48, buttons_width + 24, 180});
-  int h = th + 24 + bh + 28;
+  int w = std::max({tw + 2 * margin, buttons_width + 2 * margin, 200});
+  int text_h = th + 2 * margin;
+  int h = text_h + strip;
   Choice choice;
   choice.result = cancel_answer(type);
   auto dialog = std::make_unique<Fl_Double_Window>(w, h);
   dialog->copy_label(title.c_str());
+  dialog->box(FL_BORDER_BOX);
+  dialog->color(fl_rgb_color(0xF0, 0xF0, 0xF0));
   choice.window = dialog.get();
-  auto* message = new Fl_Box(24, 16, w - 48, th + 8);
+  auto* paper = new Fl_Box(1, 1, w - 2, text_h - 1);
+  paper->box(FL_FLAT_BOX);
+  paper->color(FL_WHITE);
+  auto* message = new Fl_Box(margin, margin, w - 2 * margin, th);
   message->copy_label(body.c_str());
-  message->labelsize(14);
+  message->labelfont(font.face);
+  message->labelsize(font.size);
   message->align(FL_ALIGN_INSIDE | FL_ALIGN_LEFT | FL_ALIGN_TOP);
-  int x = w - buttons_width - 12;
+  int x = (w - buttons_width) / 2;
   std::vector<Answer> answers;
   answers.reserve(button_defs.size());
   for (size_t i = 0; i < button_defs.size(); ++i) {
-    Fl_Button* b = i == 0 ? new Fl_Return_Button(x, h - bh - 12, bw, bh, button_defs[i].label)
-                          : new Fl_Button(x, h - bh - 12, bw, bh, button_defs[i].label);
+    Fl_Button* b = i == 0 ? new Fl_Return_Button(x, text_h + 12, bw, bh, button_defs[i].label)
+                          : new Fl_Button(x, text_h + 12, bw, bh, button_defs[i].label);
+    b->labelfont(font.face);
+    b->labelsize(font.size);
     answers.push_back({&choice, button_defs[i].id});
     b->callback(choose, &answers.back());
     x += bw + gap;
@@ -129,10 +175,17 @@ int prompt_password(HWND owner, LPCSTR caption, LPSTR buffer, int cch) {
   choice.result = IDCANCEL;
   auto dialog = std::make_unique<Fl_Double_Window>(320, 112);
   dialog->copy_label(ansi_to_utf8(caption).c_str());
+  dialog->box(FL_BORDER_BOX);
+  dialog->color(fl_rgb_color(0xF0, 0xF0, 0xF0));
   choice.window = dialog.get();
+  DialogFont font = dialog_font(owner, caption ? caption : "");
   auto* input = new Fl_Secret_Input(96, 20, 208, 26, "Password:");
   auto* ok = new Fl_Return_Button(120, 70, 88, 26, "OK");
   auto* cancel = new Fl_Button(216, 70, 88, 26, "Cancel");
+  for (Fl_Widget* widget : {static_cast<Fl_Widget*>(input), static_cast<Fl_Widget*>(ok), static_cast<Fl_Widget*>(cancel)}) {
+    widget->labelfont(font.face);
+    widget->labelsize(font.size);
+  }
   Answer answers[] = {{&choice, IDOK}, {&choice, IDCANCEL}};
   ok->callback(choose, &answers[0]);
   cancel->callback(choose, &answers[1]);
