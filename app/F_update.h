@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "archivefile.h"
 #include "forms.h"
@@ -32,6 +33,22 @@ class TForm1 : public TForm {
   // Shows the checksum when the DispSum file in the start folder asks for it.
   void ShowSumIfAsked(int32_t sum);
   void ReadCountryCode();
+
+  // The update itself (Update on an installation the package updates, or one already current).
+  void ReadNorvaneOption();
+  void RunFullUpdate();
+  void UpdateSettingsOnly();
+  // Extracts the package and replaces the listed files; false after "Extract Error." or a
+  // message saying why the installation was left unchanged.
+  bool ExtractAndReplaceFiles();
+  // Package files the replacement will copy, for this installation and these options.
+  std::vector<std::string> NeededPackageFiles() const;
+  // Stamps the per-user copies of the settings files; true when the installation lies under a
+  // Program Files folder (the per-user folder was then looked at).
+  bool UpdateVirtualStore();
+  // Finishes an update of the installation that was interrupted; false (after a message) when
+  // it could not be undone.
+  bool RecoverInterruptedUpdate();
 
   std::string FInstallPath;  // ends in a backslash
   std::string FFoundPath;    // no trailing backslash; empty while nothing is found

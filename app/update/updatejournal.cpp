@@ -1,0 +1,247 @@
+#include "updatejournal.h"
+
+#include <memory>
+
+#include "deletetree.h"
+#include "filecopy.h"
+#include "packagelayout.h"
+#include "strutils.h"
+#include "updatefsops.h"
+
+// The journal is text, one record a line, each line flushed before the change it announces:
+//   LQRUpdate journal 1          header
+//   R <tab> keep <tab> target    target is replaced; its old copy is kept in the journal folder
+//   D <tab> keep <tab> target    target (a file or folder) is moved into the journal folder
+//   N <tab> - <tab> target       target, absent until now, is created
+//   U <tab> index                record index (0-based) has been undone
+//   C                            every change is made: the run is committed
+// Targets are relative to the installation folder. A last line without its line end was torn
+// by the interruption and never acted on.
+namespace {
+const char* const kJournalHeader = "LQRUpdate journal 1";
+const char* const kJournalName = "journal";
+
+DWORD AttributesOf(const std::string& path) { return GetFileAttributesA(path.c_str()); }
+bool Exists(const std::string& path) { return AttributesOf(path) != INVALID_FILE_ATTRIBUTES; }
+bool IsFolder(const std::string& path) {
+  DWORD a = AttributesOf(path);
+  return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// Clears a read-only bit so that the entry can be replaced or deleted.
+void MakeWritable(const std::string& path) {
+  DWORD a = AttributesOf(path);
+  if (a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_READONLY)) SetAttributes(path, a & ~FILE_ATTRIBUTE_READONLY);
+}
+
+std::vector<std::string> SplitTabs(const std::string& line) {
+  std::vector<std::string> parts;
+  size_t from = 0;
+  for (;;) {
+    size_t tab = line.find('\t', from);
+    parts.push_back(line.substr(from, tab == std::string::npos ? std::string::npos : tab - from));
+    if (tab == std::string::npos) return parts;
+    from = tab + 1;
+  }
+}
+}  // namespace
+
+TUpdateJournal::TUpdateJournal(std::string installPath)
+    : FInstallPath(std::move(installPath)), FFolder(FInstallPath + FolderName) {}
+
+TUpdateJournal::~TUpdateJournal() {
+  if (FJournal != INVALID_HANDLE_VALUE) CloseHandle(FJournal);
+}
+
+bool TUpdateJournal::Fail(const std::string& path, DWORD error) {
+  FFailedPath = path;
+  FFailedReason = SysErrorMessage(error ? error : ERROR_ACCESS_DENIED);
+  return false;
+}
+
+std::string TUpdateJournal::NextName(char prefix) { return std::string(1, prefix) + std::to_string(++FNames); }
+
+bool TUpdateJournal::Append(const std::string& line) {
+  std::string text = line + "\n";
+  if (FJournal == INVALID_HANDLE_VALUE || !WriteAll(FJournal, text.data(), text.size()) || !FlushFile(FJournal))
+    return Fail(Inside(kJournalName), GetLastError());
+  return true;
+}
+
+bool TUpdateJournal::Begin() {
+  if (!MakeFolder(FFolder)) return Fail(FFolder, GetLastError());
+  FJournal = CreateNewFile(Inside(kJournalName));
+  if (FJournal == INVALID_HANDLE_VALUE) return Fail(Inside(kJournalName), GetLastError());
+  return Append(kJournalHeader);
+}
+
+bool TUpdateJournal::Install(const std::string& source, const std::string& target, bool keepAttributes) {
+  std::string full = Full(target);
+  DWORD attributes = AttributesOf(full);
+  bool exists = attributes != INVALID_FILE_ATTRIBUTES;
+  // A read-only file is one the user protected: the update stops rather than overwrite it.
+  if (exists && (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)))
+    return Fail(full, ERROR_ACCESS_DENIED);
+  if (exists) {
+    std::string keep = NextName('k');
+    if (!Append("R\t" + keep + "\t" + target)) return false;
+    FRecords.push_back({'R', keep, target});
+    FUndone.push_back(false);
+    std::string temp = Inside(NextName('t'));
+    if (!CopyFileDurably(full, temp, true) || !MoveEntry(temp, Inside(keep), false))
+      return Fail(full, GetLastError());
+  } else {
+    if (!Append("N\t-\t" + target)) return false;
+    FRecords.push_back({'N', "-", target});
+    FUndone.push_back(false);
+  }
+  std::string temp = Inside(NextName('t'));
+  if (!CopyFileDurably(source, temp, false)) return Fail(full, GetLastError());
+  if (keepAttributes && exists && !SetAttributes(temp, attributes)) return Fail(full, GetLastError());
+  if (!MoveEntry(temp, full, true)) return Fail(full, GetLastError());
+  return true;
+}
+
+bool TUpdateJournal::Remove(const std::string& target) {
+  std::string full = Full(target);
+  DWORD attributes = AttributesOf(full);
+  if (attributes == INVALID_FILE_ATTRIBUTES) return true;
+  if (!(attributes & FILE_ATTRIBUTE_DIRECTORY) && (attributes & FILE_ATTRIBUTE_READONLY))
+    return Fail(full, ERROR_ACCESS_DENIED);
+  std::string keep = NextName('k');
+  if (!Append("D\t" + keep + "\t" + target)) return false;
+  FRecords.push_back({'D', keep, target});
+  FUndone.push_back(false);
+  if (!MoveEntry(full, Inside(keep), false)) return Fail(full, GetLastError());
+  return true;
+}
+
+bool TUpdateJournal::Commit() {
+  if (!Append("C")) return false;
+  FCommitted = true;
+  FinishCommitted();
+  return true;
+}
+
+void TUpdateJournal::FinishCommitted() {
+  DeleteTree(Full(kWorkFolderName));
+  // A folder taken out is deleted as the user would have seen it deleted in place: what cannot
+  // go stays, in its own place.
+  for (const TRecord& r : FRecords) {
+    if (r.Kind != 'D' || !IsFolder(Inside(r.Keep))) continue;
+    DeleteTree(Inside(r.Keep));
+    if (Exists(Inside(r.Keep)) && !Exists(Full(r.Target))) MoveEntry(Inside(r.Keep), Full(r.Target), false);
+  }
+  if (FJournal != INVALID_HANDLE_VALUE) CloseHandle(FJournal);
+  FJournal = INVALID_HANDLE_VALUE;
+  RemoveFileEntry(Inside(kJournalName));
+  DeleteTree(FFolder);
+}
+
+bool TUpdateJournal::UndoAll() {
+  bool restored = true;
+  for (size_t i = FRecords.size(); i-- > 0;) {
+    if (FUndone[i]) continue;
+    const TRecord& r = FRecords[i];
+    std::string full = Full(r.Target);
+    std::string keep = Inside(r.Keep);
+    bool ok = true;
+    if (r.Kind == 'R' && Exists(keep)) {
+      MakeWritable(full);
+      ok = MoveEntry(keep, full, true);
+    } else if (r.Kind == 'D' && Exists(keep)) {
+      if (Exists(full) && !IsFolder(full)) MakeWritable(full);
+      ok = MoveEntry(keep, full, !IsFolder(keep));
+    } else if (r.Kind == 'N' && Exists(full) && !IsFolder(full)) {
+      MakeWritable(full);
+      ok = RemoveFileEntry(full);
+    }
+    if (!ok) {
+      restored = false;
+      Fail(full, GetLastError());
+      continue;
+    }
+    FUndone[i] = true;
+    // Without the mark a second undo is still right: each step looks before it acts.
+    Append("U\t" + std::to_string(i));
+  }
+  return restored;
+}
+
+void TUpdateJournal::RemoveLeftovers() {
+  if (FJournal != INVALID_HANDLE_VALUE) CloseHandle(FJournal);
+  FJournal = INVALID_HANDLE_VALUE;
+  RemoveFileEntry(Inside(kJournalName));
+  DeleteTree(FFolder);
+}
+
+bool TUpdateJournal::Rollback() {
+  // The working folder is this run's unless it is an earlier one that was taken out and has
+  // already been put back.
+  bool workPutBack = false;
+  for (size_t i = 0; i < FRecords.size(); ++i)
+    if (FRecords[i].Kind == 'D' && FRecords[i].Target == kWorkFolderName && FUndone[i]) workPutBack = true;
+  if (!workPutBack) DeleteTree(Full(kWorkFolderName));
+  if (!UndoAll()) {
+    if (FJournal != INVALID_HANDLE_VALUE) CloseHandle(FJournal);
+    FJournal = INVALID_HANDLE_VALUE;
+    return false;
+  }
+  RemoveLeftovers();
+  return true;
+}
+
+bool TUpdateJournal::Load() {
+  HANDLE h = CreateFileA(Inside(kJournalName).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return Fail(Inside(kJournalName), GetLastError());
+  std::string text;
+  char piece[4096];
+  DWORD got = 0;
+  while (ReadFile(h, piece, sizeof piece, &got, nullptr) && got > 0) text.append(piece, got);
+  FJournal = h;
+  size_t from = 0;
+  bool first = true;
+  for (size_t end; (end = text.find('\n', from)) != std::string::npos; from = end + 1) {
+    std::string line = text.substr(from, end - from);
+    if (first) {
+      if (line != kJournalHeader) return Fail(Inside(kJournalName), ERROR_INVALID_DATA);
+      first = false;
+      continue;
+    }
+    std::vector<std::string> parts = SplitTabs(line);
+    if (parts.size() == 3 && (parts[0] == "R" || parts[0] == "D" || parts[0] == "N")) {
+      FRecords.push_back({parts[0][0], parts[1], parts[2]});
+      FUndone.push_back(false);
+    } else if (parts.size() == 2 && parts[0] == "U") {
+      size_t index = static_cast<size_t>(StrToIntDef(parts[1], -1));
+      if (index < FUndone.size()) FUndone[index] = true;
+    } else if (line == "C") {
+      FCommitted = true;
+    } else {
+      return Fail(Inside(kJournalName), ERROR_INVALID_DATA);
+    }
+  }
+  // Later marks go on a line of their own, after a torn one.
+  SetFilePointer(h, 0, nullptr, FILE_END);
+  if (from < text.size()) {
+    if (!WriteAll(h, "\n", 1)) return Fail(Inside(kJournalName), GetLastError());
+  }
+  return true;
+}
+
+bool TUpdateJournal::Recover() {
+  if (!IsFolder(FFolder)) return true;
+  // No journal in the folder: it was being made, so nothing else had changed yet, or it was
+  // being removed after a completed run.
+  if (!Exists(Inside(kJournalName))) {
+    RemoveLeftovers();
+    return !Exists(FFolder) || Fail(FFolder, ERROR_DIR_NOT_EMPTY);
+  }
+  if (!Load()) return false;
+  if (FCommitted) {
+    FinishCommitted();
+    return true;
+  }
+  return Rollback();
+}
