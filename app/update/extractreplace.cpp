@@ -82,6 +82,7 @@ bool TForm1::ExtractAndReplaceFiles() {
     }
     // Only the package's own folder is extracted: anything else would land in the
     // installation before the package is proven good.
+    if (!journal.Extracting()) return failed();
     ArchiveFile1->SetFileName(package);
     ArchiveFile1->Options().UserOptions = kPackageUserOptions;
     std::string selection = std::string(kWorkFolderName) + "\\*";

@@ -19,7 +19,7 @@ T Noted(T result) {
 }  // namespace
 
 bool MoveEntry(const std::string& from, const std::string& to, bool replace) {
-  return Noted(MoveFileExA(from.c_str(), to.c_str(), replace ? MOVEFILE_REPLACE_EXISTING : 0) != FALSE);
+  return Noted(MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0)) != FALSE);
 }
 
 bool RemoveFileEntry(const std::string& path) { return Noted(DeleteFileA(path.c_str()) != FALSE); }

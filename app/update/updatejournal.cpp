@@ -13,6 +13,7 @@
 //   R <tab> keep <tab> target    target is replaced; its old copy is kept in the journal folder
 //   D <tab> keep <tab> target    target (a file or folder) is moved into the journal folder
 //   N <tab> - <tab> target       target, absent until now, is created
+//   W                            the package is being extracted: the working folder is this run's
 //   U <tab> index                record index (0-based) has been undone
 //   C                            every change is made: the run is committed
 // Targets are relative to the installation folder. A last line without its line end was torn
@@ -116,6 +117,12 @@ bool TUpdateJournal::Remove(const std::string& target) {
   return true;
 }
 
+bool TUpdateJournal::Extracting() {
+  if (!Append("W")) return false;
+  FExtracting = true;
+  return true;
+}
+
 bool TUpdateJournal::Commit() {
   if (!Append("C")) return false;
   FCommitted = true;
@@ -176,12 +183,12 @@ void TUpdateJournal::RemoveLeftovers() {
 }
 
 bool TUpdateJournal::Rollback() {
-  // The working folder is this run's unless it is an earlier one that was taken out and has
-  // already been put back.
-  bool workPutBack = false;
-  for (size_t i = 0; i < FRecords.size(); ++i)
-    if (FRecords[i].Kind == 'D' && FRecords[i].Target == kWorkFolderName && FUndone[i]) workPutBack = true;
-  if (!workPutBack) DeleteTree(Full(kWorkFolderName));
+  // The working folder is this run's once the extraction began, unless an earlier one that was
+  // taken out for it has already been put back.
+  bool ours = FExtracting;
+  for (const TRecord& r : FRecords)
+    if (r.Kind == 'D' && r.Target == kWorkFolderName && !Exists(Inside(r.Keep))) ours = false;
+  if (ours) DeleteTree(Full(kWorkFolderName));
   if (!UndoAll()) {
     if (FJournal != INVALID_HANDLE_VALUE) CloseHandle(FJournal);
     FJournal = INVALID_HANDLE_VALUE;
@@ -216,6 +223,8 @@ bool TUpdateJournal::Load() {
     } else if (parts.size() == 2 && parts[0] == "U") {
       size_t index = static_cast<size_t>(StrToIntDef(parts[1], -1));
       if (index < FUndone.size()) FUndone[index] = true;
+    } else if (line == "W") {
+      FExtracting = true;
     } else if (line == "C") {
       FCommitted = true;
     } else {

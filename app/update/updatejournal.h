@@ -26,6 +26,9 @@ class TUpdateJournal {
   // A copy of source (a full path) becomes target (relative to the installation folder). An
   // existing target is kept aside first; keepAttributes gives the new file its attributes.
   bool Install(const std::string& source, const std::string& target, bool keepAttributes);
+  // Recorded before the package is extracted into the working folder, which from then on
+  // belongs to this run.
+  bool Extracting();
   // Moves a file or folder out of the installation, into the journal folder.
   bool Remove(const std::string& target);
   // The run is complete: marks the journal, then removes what was kept aside, the working
@@ -64,6 +67,7 @@ class TUpdateJournal {
   std::vector<TRecord> FRecords;
   std::vector<bool> FUndone;
   bool FCommitted = false;
+  bool FExtracting = false;
   int FNames = 0;
   std::string FFailedPath;
   std::string FFailedReason;

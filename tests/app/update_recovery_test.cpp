@@ -75,9 +75,9 @@ TEST(UpdateRecovery, KilledAfterEveryChange) {
   ASSERT_TRUE(rig.prefix().Tool({"attrib", "+H", std::string(kInstall) + "\\LQRay.ini"}));
   fs::path package = rig.Host(std::string(kPatchkit) + "\\LQRPack.yz1");
   std::string packageBytes = lqrtest::ReadFile(package);
-  const fs::path prefix = rig.prefix().prefix();
+  // Only the installation and the package change: they are what each round starts from again.
   const fs::path saved = rig.prefix().root() / "saved";
-  CopyTree(prefix, saved);
+  CopyTree(install, saved);
   const auto before = apptest::Snapshot(install);
   const std::string script = std::string("set Edit1 ") + kInstall + ";click Button2";
 
@@ -89,7 +89,8 @@ TEST(UpdateRecovery, KilledAfterEveryChange) {
   bool finished = false;
   for (int n = 1; n < 500 && !finished; ++n) {
     SCOPED_TRACE("killed after change " + std::to_string(n));
-    CopyTree(saved, prefix);
+    CopyTree(saved, install);
+    lqrtest::WriteFile(package, packageBytes);
     apptest::Result killed =
         rig.RunUpdater(kPatchkit, kPatchkit, script, {{"LQR_KILL_AFTER_CHANGES", std::to_string(n)}},
                        "lqr-updater-killtest");
