@@ -105,6 +105,33 @@ DWORD WINAPI GetFullPathNameA(LPCSTR lpFileName, DWORD nBufferLength, LPSTR lpBu
   return rc;
 }
 
+namespace {
+// The folders of the environment's PATH, last in the default search order as on Windows. A
+// Windows list ("C:\\x;D:\\y") is split at ';'; the Unix one a program inherits ("/usr/bin:/bin")
+// at ':', each folder reached through the drive that maps it (Z: for the host's root).
+std::vector<std::u16string> path_variable_folders() {
+  std::vector<std::u16string> folders;
+  const char* value = getenv("PATH");
+  if (!value || !*value) return folders;
+  const std::string list = value;
+  const bool unix_list = list[0] == '/' && list.find(';') == std::string::npos;
+  const char separator = unix_list ? ':' : ';';
+  for (size_t i = 0; i <= list.size();) {
+    size_t j = list.find(separator, i);
+    if (j == std::string::npos) j = list.size();
+    std::string folder = list.substr(i, j - i);
+    if (unix_list && !folder.empty() && folder[0] == '/') {
+      std::u16string mapped = unix_to_windows_w(folder);
+      if (!mapped.empty()) folders.push_back(std::move(mapped));
+    } else if (!unix_list && !folder.empty()) {
+      folders.push_back(utf8_to_utf16(folder));
+    }
+    i = j + 1;
+  }
+  return folders;
+}
+}  // namespace
+
 DWORD WINAPI SearchPathA(LPCSTR lpPath, LPCSTR lpFileName, LPCSTR lpExtension, DWORD nBufferLength, LPSTR lpBuffer,
                          LPSTR* lpFilePart) {
   if (!lpFileName || !*lpFileName) {
@@ -134,6 +161,7 @@ DWORD WINAPI SearchPathA(LPCSTR lpPath, LPCSTR lpFileName, LPCSTR lpExtension, D
       folders.push_back(current_directory_w());
       folders.push_back(u"C:\\windows\\system32");
       folders.push_back(u"C:\\windows");
+      for (auto& folder : path_variable_folders()) folders.push_back(std::move(folder));
     }
     for (const auto& folder : folders) {
       std::u16string candidate = folder;

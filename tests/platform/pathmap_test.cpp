@@ -223,6 +223,36 @@ TEST_F(Paths, SearchPath) {
   SetLastError(kJunk);
   EXPECT_EQ(0u, SearchPathA("C:\\Data", "absent.exe", nullptr, sizeof(buffer), buffer, nullptr));
   EXPECT_EQ(static_cast<DWORD>(ERROR_FILE_NOT_FOUND), GetLastError());
+
+  // Without a path: the default order ends with PATH, a Unix list reached through the drives.
+  const char* saved = getenv("PATH");
+  const std::string old_path = saved ? saved : "";
+  fs::create_directories(drive_c_ / "Tools");
+  std::ofstream(drive_c_ / "Tools" / "stub.sfx") << "x";
+  fs::path host = fs::path(::testing::TempDir()) / "lqr-search-path";
+  fs::create_directories(host);
+  std::ofstream(host / "hoststub.sfx") << "x";
+  std::string host_windows = "Z:" + (host / "hoststub.sfx").string();
+  for (char& c : host_windows) c = c == '/' ? '\\' : c;
+  struct Row {
+    std::string path;
+    const char* name;
+    std::string found;  // empty: not found
+  } rows[] = {
+      {"/nowhere:" + (drive_c_ / "Tools").string() + ":/usr/bin", "stub.sfx", "C:\\Tools\\stub.sfx"},
+      {"C:\\nowhere;C:\\Tools", "stub.sfx", "C:\\Tools\\stub.sfx"},
+      {"/usr/bin:" + host.string(), "hoststub.sfx", host_windows},
+      {"/usr/bin", "stub.sfx", ""},
+      {"", "stub.sfx", ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.path);
+    setenv("PATH", row.path.c_str(), 1);
+    n = SearchPathA(nullptr, row.name, nullptr, sizeof(buffer), buffer, nullptr);
+    EXPECT_EQ(row.found, std::string(buffer, n));
+  }
+  setenv("PATH", old_path.c_str(), 1);
+  fs::remove_all(host);
 }
 
 TEST_F(Paths, EnvironmentAndMessages) {

@@ -116,7 +116,11 @@ TEST_F(LqrArc, RoundTripWithoutPasswordThroughWindowsPaths) {
   EXPECT_EQ(1, kept.code);
   EXPECT_NE(std::string::npos, kept.err.find("32784")) << kept.err;
   EXPECT_EQ("changed", ReadFile(dir_ / "out" / "readme.txt"));
-  Result replaced = run({"--user-options", " -y", "-C", "out", "extract", "plain.yz1", "readme.txt"});
+  Result replaced = run({"-C", "out", "extract", "plain.yz1", "readme.txt", "--overwrite"});
+  EXPECT_EQ(0, replaced.code) << replaced.err;
+  EXPECT_EQ("hello\r\n", ReadFile(dir_ / "out" / "readme.txt"));
+  WriteFile(dir_ / "out" / "readme.txt", "changed again");
+  replaced = run({"-y", "-C", "out", "extract", "plain.yz1", "readme.txt"});
   EXPECT_EQ(0, replaced.code) << replaced.err;
   EXPECT_EQ("hello\r\n", ReadFile(dir_ / "out" / "readme.txt"));
   Result type = run({"type", "plain.yz1"});
@@ -189,21 +193,26 @@ TEST_F(LqrArc, CommandLineOptionsAndVerbose) {
   EXPECT_NE(std::string::npos, progress.err.find("done")) << progress.err;
 }
 
-TEST_F(LqrArc, ErrorsExitOneWithAMessage) {
+TEST_F(LqrArc, ErrorsExitWithAMessage) {
   WriteFile(dir_ / "src" / "a.txt", "a");
   ASSERT_EQ(0, run({"-C", (dir_ / "src").string(), "pack", "a.yz1"}).code);
   WriteFile(dir_ / "note.txt", "text");
   struct Row {
     std::vector<std::string> args;
     std::string message;
+    int code = 1;
   } rows[] = {
-      {{}, "no command given"},
-      {{"frobnicate", "a.yz1"}, "unknown command"},
-      {{"list"}, "list needs an archive"},
-      {{"--option", "nosuch=1", "extract", "a.yz1"}, "no property named \"nosuch\""},
-      {{"--option", "c=300", "extract", "a.yz1"}, "takes a number from -128 to 127"},
-      {{"--type", "atFoo", "list", "a.yz1"}, "unknown archive type"},
-      {{"--bogus", "list", "a.yz1"}, "unknown option"},
+      {{}, "no command given", 2},
+      {{"frobnicate", "a.yz1"}, "unknown command", 2},
+      {{"list"}, "list needs an archive", 2},
+      {{"--option", "nosuch=1", "extract", "a.yz1"}, "no property named \"nosuch\"", 2},
+      {{"--option", "c=300", "extract", "a.yz1"}, "takes a number from -128 to 127", 2},
+      {{"--type", "atFoo", "list", "a.yz1"}, "unknown archive type", 2},
+      {{"--bogus", "list", "a.yz1"}, "unknown option \"--bogus\"", 2},
+      {{"list", "a.yz1", "-q"}, "unknown option \"-q\"", 2},
+      {{"--verbose=1", "list", "a.yz1"}, "unknown option \"--verbose=1\"", 2},
+      {{"list", "a.yz1", "--password"}, "--password needs a value", 2},
+      {{"-C"}, "-C needs a value", 2},
       {{"list", "missing.yz1"}, "no such file"},
       {{"type", "note.txt"}, "not an archive of a known family"},
       {{"remove", "a.yz1", "a.txt"}, "この形式の書庫ではファイルの削除をサポートしておりません。"},
@@ -215,13 +224,16 @@ TEST_F(LqrArc, ErrorsExitOneWithAMessage) {
   };
   for (const Row& row : rows) {
     Result r = run(row.args);
-    EXPECT_EQ(1, r.code) << ::testing::PrintToString(row.args);
+    EXPECT_EQ(row.code, r.code) << ::testing::PrintToString(row.args);
     EXPECT_NE(std::string::npos, r.err.find(row.message)) << ::testing::PrintToString(row.args) << "\n" << r.err;
     EXPECT_EQ(0u, r.err.rfind("lqr-arc: ", 0)) << r.err;
   }
   Result help = run({"--help"});
   EXPECT_EQ(0, help.code);
   EXPECT_NE(std::string::npos, help.out.find("--password TEXT")) << help.out;
+  Result version = run({"list", "--version"});
+  EXPECT_EQ(0, version.code);
+  EXPECT_EQ(0u, version.out.rfind("lqr-arc ", 0)) << version.out;
 }
 
 TEST_F(LqrArc, SelfExtractorFromTheStubOnTheSearchPath) {

@@ -1,5 +1,7 @@
 #include "arcargs.h"
 
+#include <getopt.h>
+
 #include <cstring>
 
 #include <windows.h>
@@ -15,12 +17,6 @@ bool IsCommand(const std::string& s) {
   return false;
 }
 
-// The value of an option that takes one, from "--name=VALUE" or the next argument.
-std::string TakeValue(int argc, char** argv, int& i, const std::string& name, const char* inlineValue) {
-  if (inlineValue) return inlineValue;
-  if (i + 1 >= argc) throw UsageError{name + " needs a value"};
-  return argv[++i];
-}
 }  // namespace
 
 std::string ToAnsi(const std::string& utf8) {
@@ -63,51 +59,61 @@ std::string WindowsPath(const std::string& utf8) {
 }
 
 Request ParseArgs(int argc, char** argv, bool& help) {
+  enum LongOnly { kType = 256, kPassword, kUserOptions, kOption, kProgress };
+  static const option kOptions[] = {
+      {"help", no_argument, nullptr, 'h'},
+      {"version", no_argument, nullptr, 'V'},
+      {"overwrite", no_argument, nullptr, 'y'},
+      {"verbose", no_argument, nullptr, 'v'},
+      {"type", required_argument, nullptr, kType},
+      {"password", required_argument, nullptr, kPassword},
+      {"user-options", required_argument, nullptr, kUserOptions},
+      {"option", required_argument, nullptr, kOption},
+      {"progress", no_argument, nullptr, kProgress},
+      {nullptr, 0, nullptr, 0},
+  };
   Request r;
   help = false;
-  std::vector<std::string> positional;
-  bool optionsEnded = false;
-  for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
-    if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-") {
-      positional.push_back(arg);
-      continue;
-    }
-    std::string name = arg;
-    const char* inlineValue = nullptr;
-    size_t eq = arg.find('=');
-    if (arg.rfind("--", 0) == 0 && eq != std::string::npos) {
-      name = arg.substr(0, eq);
-      inlineValue = argv[i] + eq + 1;
-    }
-    if (name == "--") {
-      optionsEnded = true;
-    } else if (name == "--help" || name == "-h") {
-      help = true;
-      return r;
-    } else if (name == "-C") {
-      r.BaseFolder = TakeValue(argc, argv, i, name, nullptr);
-    } else if (name == "--type") {
-      r.Type = TakeValue(argc, argv, i, name, inlineValue);
-    } else if (name == "--password") {
-      r.Password = TakeValue(argc, argv, i, name, inlineValue);
-      r.HasPassword = true;
-    } else if (name == "--user-options") {
-      r.UserOptions = TakeValue(argc, argv, i, name, inlineValue);
-      r.HasUserOptions = true;
-    } else if (name == "--option") {
-      std::string o = TakeValue(argc, argv, i, name, inlineValue);
-      size_t at = o.find('=');
-      if (at == std::string::npos || at == 0) throw UsageError{"--option needs NAME=VALUE, not \"" + o + "\""};
-      r.Options.emplace_back(o.substr(0, at), o.substr(at + 1));
-    } else if (name == "--verbose" && !inlineValue) {
-      r.Verbose = true;
-    } else if (name == "--progress" && !inlineValue) {
-      r.Progress = true;
-    } else {
-      throw UsageError{"unknown option \"" + arg + "\""};
+  opterr = 0;  // our own messages, in the tool's words
+  optind = 1;
+  for (;;) {
+    // Options may come before or after the command and its names, as GNU tools take them;
+    // "--" ends them.
+    int c = getopt_long(argc, argv, ":hVyvC:", kOptions, nullptr);
+    if (c == -1) break;
+    switch (c) {
+      case 'h': help = true; return r;
+      case 'V': r.Version = true; return r;
+      case 'y': r.Overwrite = true; break;
+      case 'v': r.Verbose = true; break;
+      case 'C': r.BaseFolder = optarg; break;
+      case kType: r.Type = optarg; break;
+      case kPassword:
+        r.Password = optarg;
+        r.HasPassword = true;
+        break;
+      case kUserOptions:
+        r.UserOptions = optarg;
+        r.HasUserOptions = true;
+        break;
+      case kOption: {
+        std::string o = optarg;
+        size_t at = o.find('=');
+        if (at == std::string::npos || at == 0) throw UsageError{"--option needs NAME=VALUE, not \"" + o + "\""};
+        r.Options.emplace_back(o.substr(0, at), o.substr(at + 1));
+        break;
+      }
+      case kProgress: r.Progress = true; break;
+      case ':': throw UsageError{std::string(argv[optind - 1]) + " needs a value"};
+      default: {
+        std::string given = argv[optind - 1];
+        // A long option given a value it does not take ("--verbose=1") is named as typed.
+        if (optopt && given.rfind("--", 0) != 0) given = std::string("-") + static_cast<char>(optopt);
+        throw UsageError{"unknown option \"" + given + "\""};
+      }
     }
   }
+  std::vector<std::string> positional(argv + optind, argv + argc);
   if (positional.empty()) throw UsageError{"no command given"};
   if (!IsCommand(positional[0])) throw UsageError{"unknown command \"" + positional[0] + "\""};
   if (positional.size() < 2) throw UsageError{positional[0] + " needs an archive"};

@@ -17,8 +17,10 @@ struct Request {
   bool HasUserOptions = false;
   std::string UserOptions;           // --user-options, verbatim
   std::vector<std::pair<std::string, std::string>> Options;  // --option NAME=VALUE, in order
+  bool Overwrite = false;            // --overwrite, -y: the family's replace switch " -y"
   bool Verbose = false;
   bool Progress = false;
+  bool Version = false;              // --version: print it and do nothing else
 };
 
 // Thrown for a command line the tool cannot use; the text says what is wrong (UTF-8).
@@ -26,7 +28,8 @@ struct UsageError {
   std::string Text;
 };
 
-// Parses argv (UTF-8); UsageError on a bad command line. Sets help when --help was asked for.
+// Parses argv (UTF-8) with getopt_long (which reorders argv); UsageError on a bad command line.
+// Sets help when --help was asked for; --version sets Version and needs nothing else.
 Request ParseArgs(int argc, char** argv, bool& help);
 extern const char* const HelpText;
 

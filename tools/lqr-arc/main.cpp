@@ -155,6 +155,8 @@ int RunRequest(const Request& r) {
   // Packing a folder means everything below it unless asked otherwise.
   if ((r.Command == "pack" || r.Command == "update") && !recursionGiven) options.r = 1;
   if (r.HasUserOptions) options.UserOptions = r.UserOptions;
+  // Every family's library takes -y to replace files that exist.
+  if (r.Overwrite) options.UserOptions += " -y";
   bool listing = r.Command == "list" || r.Command == "check";
   if (r.HasPassword && !listing) {
     if (r.Password.find('"') != std::string::npos)
@@ -214,9 +216,14 @@ int main(int argc, char** argv) {
       std::fputs(HelpText, stdout);
       return 0;
     }
+    if (r.Version) {
+      std::printf("lqr-arc %s\n", LQR_VERSION);
+      return 0;
+    }
     return RunRequest(r);
   } catch (const UsageError& e) {
     std::fprintf(stderr, "lqr-arc: %s (see lqr-arc --help)\n", Shown(e.Text).c_str());
+    return 2;
   } catch (const Failure& e) {
     std::fprintf(stderr, "lqr-arc: %s\n", e.Text.c_str());
   } catch (const EArchiver& e) {
