@@ -96,11 +96,29 @@ bool TUpdateJournal::Install(const std::string& source, const std::string& targe
     FRecords.push_back({'N', "-", target});
     FUndone.push_back(false);
   }
-  std::string temp = Inside(NextName('t'));
-  if (!CopyFileDurably(source, temp, false)) return Fail(full, GetLastError());
-  if (keepAttributes && exists && !SetAttributes(temp, attributes)) return Fail(full, GetLastError());
-  if (!MoveEntry(temp, full, true)) return Fail(full, GetLastError());
+  DWORD newAttributes = keepAttributes && exists ? attributes : FILE_ATTRIBUTE_ARCHIVE;
+  // The working folder's file is this run's own: flushed and given a new file's time and
+  // attributes, it is renamed into place, which spares copying it. A copy is the way when
+  // it cannot be prepared so (it is read-only, say).
+  std::string ready = source;
+  if (!PrepareNewFile(source, newAttributes)) {
+    ready = Inside(NextName('t'));
+    if (!CopyFileDurably(source, ready, false)) return Fail(full, GetLastError());
+    if (newAttributes != FILE_ATTRIBUTE_ARCHIVE && !SetAttributes(ready, newAttributes))
+      return Fail(full, GetLastError());
+  }
+  if (!MoveEntry(ready, full, true)) return Fail(full, GetLastError());
   return true;
+}
+
+bool TUpdateJournal::PrepareNewFile(const std::string& path, DWORD attributes) {
+  HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  FILETIME now{};
+  GetSystemTimeAsFileTime(&now);
+  bool ok = SetFileTime(h, &now, &now, &now) && FlushFile(h);
+  ok = CloseHandle(h) && ok;
+  return ok && SetAttributes(path, attributes);
 }
 
 bool TUpdateJournal::Remove(const std::string& target) {

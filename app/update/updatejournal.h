@@ -23,8 +23,9 @@ class TUpdateJournal {
 
   // Makes the journal; false when it cannot (nothing of the installation changed).
   bool Begin();
-  // A copy of source (a full path) becomes target (relative to the installation folder). An
-  // existing target is kept aside first; keepAttributes gives the new file its attributes.
+  // source (a full path in the working folder, which it leaves) becomes target (relative to
+  // the installation folder). An existing target is kept aside first; keepAttributes gives the
+  // new file its attributes.
   bool Install(const std::string& source, const std::string& target, bool keepAttributes);
   // Recorded before the package is extracted into the working folder, which from then on
   // belongs to this run.
@@ -53,6 +54,8 @@ class TUpdateJournal {
     std::string Target;
   };
   bool Append(const std::string& line);
+  // Flushes a file of the working folder and gives it the time and attributes of a new file.
+  bool PrepareNewFile(const std::string& path, DWORD attributes);
   bool Load();
   bool UndoAll();
   void FinishCommitted();

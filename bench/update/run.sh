@@ -11,7 +11,7 @@ top=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "${1:-$top/build}" && pwd)
 work=${WORK:-${TMPDIR:-/tmp}/lqr-update-bench}
 runs=${RUNS:-5}
-for p in bin/lqr-updater bin/lqr-prefix bin/lqr-arc bin/update-bench-files lib/nosync.so; do
+for p in bin/lqr-updater bin/lqr-arc bin/lqr-prefix bin/lqr-arc bin/update-bench-files lib/nosync.so; do
   [ -e "$build/$p" ] || { echo "no $build/$p: build the lqr-updater, lqr-prefix, lqr-arc, update-bench-files and nosync targets" >&2; exit 1; }
 done
 [ -x /usr/bin/time ] || { echo "GNU time is missing: run scripts/bootstrap" >&2; exit 1; }
@@ -80,6 +80,7 @@ n=$(measure "LD_PRELOAD='$build/lib/nosync.so' $update")
 row "whole update, flushes made no-ops" "$n"
 f=$(measure "$floor")
 row "floor: tar --zstd -x + cp" "$f"
+row "(the Yz1 extraction alone, lqr-arc)" "$(measure "rm -rf '$work/out' && mkdir '$work/out' && '$build/bin/lqr-arc' -C '$work/out' --user-options ' -y -pK3B7F1G5J9M' extract '$work/LQRPack.yz1'")"
 read -r ut _ <<<"$u"
 read -r nt _ <<<"$n"
 read -r ft _ <<<"$f"
