@@ -336,3 +336,27 @@ TEST(WholeUpdate, StartedFromAnotherFolderExtractsThePackageBesideTheUpdater) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(WholeUpdate, RefusedPerUserWriteIsShownAndTheWindowStaysOpen) {
+  Prepared p({.perUser = {{"Program Files/Norvane/LQRay3.0/System.ini", "[Option]\r\nVersion=old\r\n"}}});
+  std::string user = p.virtualStore.parent_path().parent_path().parent_path().filename().string();
+  ASSERT_TRUE(p.rig.prefix().Tool({"attrib", "+R",
+                                   "c:\\users\\" + user +
+                                       "\\AppData\\Local\\VirtualStore\\Program Files\\Norvane\\LQRay3.0\\System.ini"}));
+  apptest::Result r = p.rig.RunUpdater(kPatchkit, kPatchkit, std::string("set Edit1 ") + kInstall + ";click Button2");
+  std::vector<std::string> lines = apptest::WithoutProgress(r.lines);
+  ASSERT_GE(lines.size(), 3u) << apptest::Join(r.lines);
+  // The files were replaced; the per-user step raised the framework's write error, which the
+  // application object showed; the window stayed open until the script ran out.
+  EXPECT_EQ(lines[lines.size() - 3].rfind("error \"", 0), 0u) << lines[lines.size() - 3];
+  EXPECT_NE(lines[lines.size() - 3].find("System.ini"), std::string::npos) << lines[lines.size() - 3];
+  EXPECT_EQ(lines[lines.size() - 2], "idle");
+  EXPECT_EQ(lines.back(), "close Form1");
+  EXPECT_EQ(lqrtest::ReadFile(p.install / "LQRay.exe"), apptest::CurrentRelease());
+  EXPECT_EQ(lqrtest::ReadFile(p.virtualStore / "Program Files/Norvane/LQRay3.0/System.ini"),
+            "[Option]\r\nVersion=old\r\n");
+}
+
+}  // namespace
