@@ -107,20 +107,34 @@ TEST_F(LqrArcHostile, ListingEscapesControlCharactersInNames) {
   EXPECT_EQ(3, std::count(r.out.begin(), r.out.end(), '\n')) << r.out;
 }
 
-TEST_F(LqrArcHostile, AnIndexBeyondTheLimitGivesTheSameErrorFromListAndExtract) {
+TEST_F(LqrArcHostile, AnIndexBeyondTheLimitGivesTheSameErrorFromListTypeAndExtract) {
   fs::path arc = dir_ / "big-index.yz1";
   WriteFile(arc, yz1test::with_header(yz1test::make_archive({{"a.txt", "a"}}),
                                       [](yz1::Header& h) { h.index_raw = yz1::kMaxIndexRaw + 1; }));
   Result extracted = run({"-C", (dir_ / "out").string(), "extract", arc.string()});
   Result listed = run({"list", arc.string()});
-  for (const Result* r : {&extracted, &listed}) {
+  Result type = run({"type", arc.string()});
+  for (const Result* r : {&extracted, &listed, &type}) {
     EXPECT_EQ(1, r->code);
     EXPECT_NE(std::string::npos, r->err.find("error 32803 (0x8023): beyond the library's limits")) << r->err;
+    EXPECT_EQ("", r->out);
   }
-  // The file is still recognised for what it is.
-  Result type = run({"type", arc.string()});
-  EXPECT_EQ(0, type.code) << type.err;
-  EXPECT_EQ("atYz1\n", type.out);
+  EXPECT_NE(std::string::npos, type.err.find("archive index too large")) << type.err;
+  // A sound archive, protected or not, is still named.
+  WriteFile(dir_ / "plain.yz1", yz1test::make_archive({{"a.txt", "a"}}));
+  yz1::MemorySink sink;
+  {
+    yz1::WriterOptions o;
+    o.password = "pw";
+    yz1::ArchiveWriter w(sink, o);
+    w.finish();
+  }
+  WriteFile(dir_ / "protected.yz1", std::string(sink.bytes.begin(), sink.bytes.end()));
+  for (const char* name : {"plain.yz1", "protected.yz1"}) {
+    Result named = run({"type", (dir_ / name).string()});
+    EXPECT_EQ(0, named.code) << name << ": " << named.err;
+    EXPECT_EQ("atYz1\n", named.out) << name;
+  }
 }
 
 TEST_F(LqrArcHostile, AnInterruptedExtractionLeavesNoTemporaryFile) {

@@ -71,6 +71,21 @@ void SetDefaultPassword(const TArchiveFile& arc, const std::string& password) {
   reinterpret_cast<TSetPassword>(reinterpret_cast<void (*)()>(proc))(nullptr, password.c_str());
 }
 
+// A Yz1 archive whose header is sound but whose index the library cannot read (beyond its
+// limits, damaged): the library's own listing says why, as extraction would. A protected archive
+// passes: without its password nothing more can be known.
+void CheckYz1Readable(TArchiveFile& arc, const std::string& archive) {
+  arc.SetArchiverType(atYz1);
+  auto* driver = dynamic_cast<TYZ1*>(arc.Driver());
+  if (!driver) return;
+  std::string output(4096, '\0');
+  int code = driver->Yz1(nullptr, "l \"" + ExpandFileName(archive) + "\"", output);
+  if (code == 0 || code == 0x800A) return;
+  std::string detail = ToUtf8(output.substr(0, output.find('\0')));
+  while (!detail.empty() && (detail.back() == '\n' || detail.back() == '\r')) detail.pop_back();
+  throw Failure{"type: " + DescribeResult(code) + (detail.empty() ? "" : "\n" + Shown(detail))};
+}
+
 void ShowProgress(int state, const TExtractingInfoEx* info) {
   if (!info) return;
   std::string name = Shown(ToUtf8(FieldText(info->SourceFileName)));
@@ -142,6 +157,7 @@ int RunRequest(const Request& r) {
     if (!FileExists(r.Archive)) throw Failure{"type: no such file \"" + Shown(ToUtf8(r.Archive)) + "\""};
     TArchiverType t = DetectArchiverType(r.Archive, false);
     if (t == atNone) throw Failure{"type: \"" + Shown(ToUtf8(r.Archive)) + "\" is not an archive of a known family"};
+    if (t == atYz1) CheckYz1Readable(arc, r.Archive);
     std::printf("%s\n", TypeNames[t]);
     return 0;
   }
