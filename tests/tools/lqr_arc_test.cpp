@@ -215,9 +215,14 @@ TEST_F(LqrArc, ErrorsExitWithAMessage) {
       {{"-C"}, "-C needs a value", 2},
       {{"list", "missing.yz1"}, "no such file"},
       {{"type", "note.txt"}, "not an archive of a known family"},
-      {{"remove", "a.yz1", "a.txt"}, "この形式の書庫ではファイルの削除をサポートしておりません。"},
-      {{"update", "a.yz1", "a.txt"}, "この形式の書庫では書庫の更新をサポートしておりません。"},
+      // An English explanation first, the component's own text after it.
+      {{"remove", "a.yz1", "a.txt"},
+       "lqr-arc: files cannot be removed from archives of this format\n  "
+       "この形式の書庫ではファイルの削除をサポートしておりません。\n"},
+      {{"update", "a.yz1", "a.txt"},
+       "lqr-arc: archives of this format cannot be updated\n  この形式の書庫では書庫の更新をサポートしておりません。\n"},
       {{"--type", "atYz1", "extract", "note.txt"}, "error 32793 (0x8019)"},
+      {{"-C", "C:\\x", "extract", "note.txt"}, "the archive's format cannot be told"},
       {{"-C", "C:\\x", "extract", "note.txt"}, "書庫の形式を判別できません。"},
       {{"sfx", "a.yz1"}, "yz1 書庫からのDOS自己解凍書庫の作成には yzdos16.sfx が必要です。"},
       {{"--option", "gw=1", "sfx", "a.yz1"}, "yzw32cui.sfx か yzdec.exe が必要です。"},

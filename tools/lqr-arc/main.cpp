@@ -10,6 +10,7 @@
 #include "archivefile.h"
 #include "drivers/yz132.h"
 #include "entry_path.h"
+#include "explain.h"
 #include "filters.h"
 #include "options.h"
 #include "pathutils.h"
@@ -244,9 +245,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "lqr-arc: %s\n", e.Text.c_str());
   } catch (const EArchiver& e) {
     // Messages of the archive layer may quote a name from the archive.
-    std::string text = Shown(ToUtf8(e.Message()));
+    std::string component = ToUtf8(e.Message());
+    std::string text = ExplainArchiverError(e, component);
     if (e.ErrorCode) text += " (" + DescribeResult(e.ErrorCode) + ")";
-    std::fprintf(stderr, "lqr-arc: %s\n", text.c_str());
+    std::fprintf(stderr, "lqr-arc: %s\n  %s\n", text.c_str(), Shown(component).c_str());
   } catch (const Exception& e) {
     std::fprintf(stderr, "lqr-arc: %s\n", Shown(ToUtf8(e.Message())).c_str());
   } catch (const std::exception& e) {

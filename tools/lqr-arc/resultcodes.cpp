@@ -14,7 +14,7 @@ constexpr CodeText Texts[] = {
     {-1, "the operation is not available for this archive"},
     {0x800A, "a password is needed, or the one given is wrong"},
     {0x800B, "the archive was written by an incompatible version"},
-    {0x8010, "a destination file already exists (give --user-options \" -y\" to replace it)"},
+    {0x8010, "a destination file already exists (give --overwrite to replace it)"},
     {0x8012, "a folder cannot be created, or a file or link is in the way"},
     {0x8013, "a destination file or the archive cannot be written"},
     {0x8017, "the archive is damaged"},
