@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "file_util.h"
+#include "process.h"
 #include "update_rig.h"
+#include "xvfb.h"
 
 namespace {
 
@@ -357,6 +360,51 @@ TEST(WholeUpdate, RefusedPerUserWriteIsShownAndTheWindowStaysOpen) {
   EXPECT_EQ(lqrtest::ReadFile(p.install / "LQRay.exe"), apptest::CurrentRelease());
   EXPECT_EQ(lqrtest::ReadFile(p.virtualStore / "Program Files/Norvane/LQRay3.0/System.ini"),
             "[Option]\r\nVersion=old\r\n");
+}
+
+}  // namespace
+
+namespace {
+
+// The same update with the FLTK driver under Xvfb: Update is clicked, the archiver's progress
+// window is kept as a screenshot when it shows long enough to be caught, and the run ends with
+// the message box, confirmed with Return; the installation is then the new release.
+TEST(WholeUpdateGui, UpdateUnderXvfb) {
+  if (!lqrtest::OnPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
+  ASSERT_TRUE(lqrtest::OnPath("xdotool")) << "xdotool is needed with Xvfb";
+  lqrtest::Xvfb x;
+  ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
+  Prepared p({.country = "81"});
+  lqrtest::RunOptions options(p.rig.Host(kPatchkit) / "lqr-updater", {},
+                              {{"DISPLAY", x.display()},
+                               {"WINEPREFIX", p.rig.prefix().prefix().string()},
+                               {"LD_LIBRARY_PATH", std::string(LQR_BUILD_DIR) + "/lib"},
+                               {"LQR_DLLPATH", std::string(LQR_BUILD_DIR) + "/lib/lqr"},
+                               {"LSAN_OPTIONS", lqrtest::GuiLsanOptions()}});
+  options.unset = {"LQR_UI"};
+  options.work_dir = p.rig.Host(kPatchkit);
+  options.stdout_file = p.rig.prefix().root() / "out.txt";
+  lqrtest::Child updater(options);
+  ASSERT_TRUE(updater.started());
+
+  std::string window = x.WaitForWindow("^Lumo-Q-Ray Ver3.0 rev0.4 Updater$");
+  ASSERT_FALSE(window.empty()) << "the main window never appeared";
+  // Update (Button2) sits at 248,72, 75x25 in the client area; discovery filled in the folder.
+  x.Click(window, 285, 84);
+  std::string progress = x.WaitForWindow("^Extracting", 10);
+  if (!progress.empty() && lqrtest::OnPath("import"))
+    x.Screenshot(progress, lqrtest::ArtifactsDir() / "update_progress_window.png");
+  std::string box = x.WaitForWindow("^Message$", 120);
+  ASSERT_FALSE(box.empty()) << "no message box at the end of the update";
+  if (lqrtest::OnPath("import")) x.Screenshot(box, lqrtest::ArtifactsDir() / "update_completed.png");
+  x.Key(box, "Return");
+  std::optional<int> code = updater.Wait(60);
+  ASSERT_TRUE(code.has_value()) << "the program did not end after the message";
+  EXPECT_EQ(*code, 0);
+  EXPECT_EQ(lqrtest::ReadFile(p.install / "LQRay.exe"), apptest::CurrentRelease());
+  EXPECT_EQ(lqrtest::ReadFile(p.install / "LumoQRay(N)-OM-J-300.pdf"), New("J-300"));
+  EXPECT_FALSE(fs::exists(p.install / "~LQRUpdate"));
+  EXPECT_FALSE(fs::exists(p.install / "LQRPack"));
 }
 
 }  // namespace
