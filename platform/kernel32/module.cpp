@@ -2,6 +2,7 @@
 #include <dirent.h>
 #include <dlfcn.h>
 #include <stdlib.h>
+#include <sys/auxv.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -41,6 +42,37 @@ std::string folder_of(const std::string& path) {
   size_t slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
   return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The path the program was started by, as execve received it, made absolute against the folder
+// it was started in; a link is not followed. Empty when that path no longer names this program.
+std::string started_path() {
+  auto* given = reinterpret_cast<const char*>(getauxval(AT_EXECFN));
+  if (!given || !*given) return {};
+  std::string path = given;
+  if (path[0] != '/') {
+    char cwd[4096];
+    if (!getcwd(cwd, sizeof cwd)) return {};
+    path = std::string(cwd) + (cwd[1] ? "/" : "") + path;
+  }
+  struct stat started, running;
+  if (stat(path.c_str(), &started) != 0 || stat("/proc/self/exe", &running) != 0 ||
+      started.st_dev != running.st_dev || started.st_ino != running.st_ino)
+    return {};
+  return path;
+}
+
+// Taken when the library is loaded, before the program can change its folder.
+const std::string started_by = started_path();
+
+// The main module's name as Windows gives it: the path the program was run as (a link in the
+// start folder names the link, not its target), else the executable itself.
+std::string main_module_windows_path() {
+  if (started_by.empty()) return unix_to_windows(executable_path());
+  size_t slash = started_by.rfind('/');
+  std::string folder = unix_to_windows(slash == 0 ? "/" : started_by.substr(0, slash));
+  if (folder.empty() || folder.back() != '\\') folder += '\\';
+  return folder + utf8_to_ansi(started_by.substr(slash + 1));
 }
 
 void* main_handle() {
@@ -259,11 +291,12 @@ HMODULE WINAPI GetModuleHandleA(LPCSTR lpModuleName) {
 
 DWORD WINAPI GetModuleFileNameA(HMODULE hModule, LPSTR lpFilename, DWORD nSize) {
   std::string unix_path;
-  if (!known(hModule ? reinterpret_cast<void*>(hModule) : main_handle(), &unix_path)) {
+  void* handle = hModule ? reinterpret_cast<void*>(hModule) : main_handle();
+  if (!known(handle, &unix_path)) {
     SetLastError(ERROR_MOD_NOT_FOUND);
     return 0;
   }
-  std::string path = unix_to_windows(unix_path);
+  std::string path = handle == main_handle() ? main_module_windows_path() : unix_to_windows(unix_path);
   if (!lpFilename || nSize == 0) {
     SetLastError(ERROR_INSUFFICIENT_BUFFER);
     return 0;

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "process.h"
 #include "scratch_prefix.h"
 #include "windows.h"
 
@@ -140,6 +141,41 @@ TEST_F(Modules, SystemLibrariesAreThisPersonality) {
   EXPECT_EQ(kernel, user);
   EXPECT_TRUE(FreeLibrary(user));
   EXPECT_EQ(kernel, GetModuleHandleA("kernel32"));
+}
+
+// The main module is named by the path the program was started by, as on Windows: a link in
+// a start folder names the link (its folder is where the program looks for its files), not the
+// file the link leads to.
+TEST_F(Modules, MainModuleIsNamedAsStarted) {
+  const fs::path probe = fs::path(LQR_MODULE_FIXTURES) / "module_name_probe";
+  fs::create_directories(drive_c_ / "Start Here" / "sub");
+  fs::create_symlink(probe, drive_c_ / "Start Here" / "probe");
+  struct Row {
+    const char* how;
+    fs::path program;  // as given to execve
+    fs::path work_dir;
+    std::string expected;
+  } rows[] = {
+      {"link by absolute path", drive_c_ / "Start Here" / "probe", {}, "C:\\Start Here\\probe"},
+      {"link relative to the folder started in", "./probe", drive_c_ / "Start Here", "C:\\Start Here\\probe"},
+      {"link through ..", "../probe", drive_c_ / "Start Here" / "sub", "C:\\Start Here\\probe"},
+      {"the program itself", probe, {}, ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.how);
+    lqrtest::RunOptions options(row.program, {}, {{"WINEPREFIX", prefix_.dir().string()}});
+    options.work_dir = row.work_dir;
+    lqrtest::RunResult r = lqrtest::Run(options);
+    ASSERT_EQ(0, r.exit_code) << r.err;
+    std::string expected = row.expected;
+    if (expected.empty()) {
+      // Outside the prefix's drives: reached through Z:, ending in the program's own name.
+      EXPECT_EQ("Z:\\", r.out.substr(0, 3)) << r.out;
+      expected = r.out.substr(0, r.out.size() - 1);
+      EXPECT_EQ("\\module_name_probe", expected.substr(expected.rfind('\\'))) << r.out;
+    }
+    EXPECT_EQ(expected + "\n", r.out);
+  }
 }
 
 }  // namespace
