@@ -3,16 +3,21 @@
 #include <memory>
 #include <vector>
 
+#include "commctrl.h"
 #include "user32_private.h"
 
 namespace winapi::user32 {
 namespace {
+
+// The built-in classes lead the list; the program's own follow.
+constexpr size_t kBuiltInClasses = 4;
 
 std::vector<WindowClass>& classes() {
   static auto* list = new std::vector<WindowClass>{
       {"STATIC", static_proc, WinKind::Static, 0, nullptr},
       {"EDIT", edit_proc, WinKind::Edit, 0, nullptr},
       {"BUTTON", button_proc, WinKind::Button, 0, nullptr},
+      {PROGRESS_CLASSA, progress_proc, WinKind::Progress, 0, nullptr},
   };
   return *list;
 }
@@ -51,7 +56,7 @@ ATOM WINAPI RegisterClassA(const WNDCLASSA* lpWndClass) {
     return 0;
   }
   auto& list = classes();
-  for (size_t i = 3; i < list.size(); ++i)
+  for (size_t i = kBuiltInClasses; i < list.size(); ++i)
     if (same_name_ignoring_case(list[i].name, name)) {
       SetLastError(ERROR_CLASS_ALREADY_EXISTS);
       return 0;
@@ -68,7 +73,7 @@ ATOM WINAPI RegisterClassA(const WNDCLASSA* lpWndClass) {
 BOOL WINAPI UnregisterClassA(LPCSTR lpClassName, HINSTANCE /*hInstance*/) {
   const char* name = resolve_name(lpClassName);
   auto& list = classes();
-  for (size_t i = 3; name && i < list.size(); ++i)
+  for (size_t i = kBuiltInClasses; name && i < list.size(); ++i)
     if (same_name_ignoring_case(list[i].name, name)) {
       list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
       return TRUE;

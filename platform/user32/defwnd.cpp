@@ -1,6 +1,7 @@
 // Default message handling, and the window procedures of the built-in controls.
 #include <cstring>
 
+#include "commctrl.h"
 #include "user32_private.h"
 
 namespace winapi::user32 {
@@ -31,6 +32,31 @@ LRESULT CALLBACK button_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     return 0;
   }
   return DefWindowProcA(hwnd, msg, wp, lp);
+}
+
+LRESULT CALLBACK progress_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  Window* w = find_window(hwnd);
+  if (!w) return 0;
+  switch (msg) {
+    case PBM_SETRANGE32: {
+      LRESULT previous = MAKELONG(static_cast<WORD>(w->range_low), static_cast<WORD>(w->range_high));
+      w->range_low = static_cast<int>(wp);
+      w->range_high = static_cast<int>(lp);
+      if (w->position < w->range_low) w->position = w->range_low;
+      if (w->position > w->range_high) w->position = w->range_high;
+      if (!w->message_only) driver().set_position_value(*w);
+      return previous;
+    }
+    case PBM_SETPOS: {
+      LRESULT previous = w->position;
+      int p = static_cast<int>(wp);
+      w->position = p < w->range_low ? w->range_low : (p > w->range_high ? w->range_high : p);
+      if (!w->message_only) driver().set_position_value(*w);
+      return previous;
+    }
+    case PBM_GETPOS: return w->position;
+    default: return DefWindowProcA(hwnd, msg, wp, lp);
+  }
 }
 
 }  // namespace winapi::user32

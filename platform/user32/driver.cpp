@@ -61,6 +61,7 @@ void fill_null_slots(Driver& d) {
   if (!d.set_position) d.set_position = nop_window;
   if (!d.set_font) d.set_font = nop_window;
   if (!d.set_color) d.set_color = nop_window;
+  if (!d.set_position_value) d.set_position_value = nop_window;
   if (!d.update_window) d.update_window = nop_window;
   if (!d.set_foreground) d.set_foreground = nop_window;
   if (!d.pump) d.pump = nop;

@@ -10,7 +10,7 @@
 namespace winapi::user32 {
 
 // What a window is to the driver: the built-in control classes get their own widgets.
-enum class WinKind { Generic, Static, Edit, Button };
+enum class WinKind { Generic, Static, Edit, Button, Progress };
 
 struct Window {
   HWND hwnd = nullptr;
@@ -20,6 +20,7 @@ struct Window {
   DWORD style = 0;
   DWORD ex_style = 0;
   HWND parent = nullptr;      // nullptr for top-level windows and message-only windows
+  HWND owner = nullptr;       // a top-level window created with a parent window but not WS_CHILD
   bool message_only = false;  // created under HWND_MESSAGE: never shown, never drawn
   LONG_PTR id = 0;            // hMenu of a child window
   LONG_PTR userdata = 0;
@@ -32,6 +33,7 @@ struct Window {
   int font_height = 0;
   int font_charset = 0;
   DWORD color = 0xFFFFFFFFu;  // 0x00BBGGRR, or 0xFFFFFFFF for the system default
+  int range_low = 0, range_high = 100, position = 0;  // a progress bar's range and position
   std::vector<HWND> children;  // creation order
   bool destroying = false;
   void* driver_data = nullptr;
@@ -85,6 +87,7 @@ const char* atom_name(ATOM atom);  // nullptr when unknown
 LRESULT CALLBACK static_proc(HWND, UINT, WPARAM, LPARAM);
 LRESULT CALLBACK edit_proc(HWND, UINT, WPARAM, LPARAM);
 LRESULT CALLBACK button_proc(HWND, UINT, WPARAM, LPARAM);
+LRESULT CALLBACK progress_proc(HWND, UINT, WPARAM, LPARAM);
 
 // ---- message queue (message.cpp)
 void purge_messages(HWND hwnd);
@@ -102,6 +105,7 @@ struct Driver {
   void (*set_position)(Window& w) = nullptr;
   void (*set_font)(Window& w) = nullptr;
   void (*set_color)(Window& w) = nullptr;
+  void (*set_position_value)(Window& w) = nullptr;  // a progress bar's range or position changed
   void (*update_window)(Window& w) = nullptr;  // paint now
   void (*set_foreground)(Window& w) = nullptr;
   // Takes in pending events without blocking (posting them to the queue).

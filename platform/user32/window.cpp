@@ -126,6 +126,7 @@ HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindow
   w->message_only = message_only;
   // A window without WS_CHILD but with a parent is owned, not contained: it stays top-level.
   w->parent = (!message_only && (dwStyle & WS_CHILD)) ? hWndParent : nullptr;
+  w->owner = (!message_only && !(dwStyle & WS_CHILD)) ? hWndParent : nullptr;
   w->id = (dwStyle & WS_CHILD) ? reinterpret_cast<LONG_PTR>(hMenu) : 0;
   w->instance = hInstance;
   w->x = X == CW_USEDEFAULT ? 0 : X;

@@ -3,9 +3,11 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "commctrl.h"
 #include "lqrui.h"
 #include "windows.h"
 
@@ -188,6 +190,36 @@ TEST(WindowTable, MessageOnlyWindowsStayHidden) {
   EXPECT_EQ(SendMessageA(m, WM_GETTEXTLENGTH, 0, 0), 3);
   DestroyWindow(m);
   EXPECT_FALSE(IsWindow(m));
+}
+
+// The progress bar control: its position stays inside its range, and each change answers the
+// previous value.
+TEST(BuiltInControls, ProgressBarKeepsItsPositionInRange) {
+  HWND parent = Make("bars");
+  ASSERT_NE(parent, nullptr);
+  HWND bar = CreateWindowExA(0, PROGRESS_CLASSA, "", WS_CHILD, 0, 0, 100, 18, parent, nullptr, nullptr, nullptr);
+  ASSERT_NE(bar, nullptr);
+  struct Row {
+    UINT msg;
+    WPARAM wp;
+    LPARAM lp;
+    LRESULT answer;
+    LRESULT position_after;
+  } rows[] = {
+      {PBM_GETPOS, 0, 0, 0, 0},                                  // starts at 0 of 0..100
+      {PBM_SETPOS, 40, 0, 0, 40},
+      {PBM_SETPOS, 250, 0, 40, 100},                             // clamped to the top
+      {PBM_SETRANGE32, 0, 1000, MAKELONG(0, 100), 100},          // the old range, position kept
+      {PBM_SETPOS, 999, 0, 100, 999},
+      {PBM_SETRANGE32, 10, 500, MAKELONG(0, 1000), 500},         // a position above the new range follows it
+      {PBM_SETPOS, static_cast<WPARAM>(-5), 0, 500, 10},         // and one below goes to the bottom
+  };
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    SCOPED_TRACE("row " + std::to_string(i));
+    EXPECT_EQ(rows[i].answer, SendMessageA(bar, rows[i].msg, rows[i].wp, rows[i].lp));
+    EXPECT_EQ(rows[i].position_after, SendMessageA(bar, PBM_GETPOS, 0, 0));
+  }
+  DestroyWindow(parent);
 }
 
 }  // namespace

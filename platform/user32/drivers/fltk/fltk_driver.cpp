@@ -6,6 +6,7 @@
 #include <FL/Fl_Double_Window.H>
 #include <FL/Fl_Group.H>
 #include <FL/Fl_Input.H>
+#include <FL/Fl_Progress.H>
 
 #include <chrono>
 
@@ -37,6 +38,9 @@ HWND hwnd_of(Fl_Widget* w) { return static_cast<HWND>(w->user_data()); }
 // The close box (and FLTK's Escape key, which Windows forms do not have) of a form.
 void window_callback(Fl_Widget* widget, void*) {
   if (Fl::event() == FL_SHORTCUT && Fl::event_key() == FL_Escape) return;
+  // A disabled form (one that waits for a library's progress window) cannot be closed.
+  Window* w = find_window(hwnd_of(widget));
+  if (w && !w->enabled_flag()) return;
   PostMessageA(hwnd_of(widget), WM_SYSCOMMAND, SC_CLOSE, 0);
 }
 
@@ -131,6 +135,14 @@ void apply_color(Window& w) {
   widget->redraw();
 }
 
+void apply_position_value(Window& w) {
+  auto* bar = w.kind == WinKind::Progress ? static_cast<Fl_Progress*>(widget_of(w)) : nullptr;
+  if (!bar) return;
+  bar->minimum(static_cast<float>(w.range_low));
+  bar->maximum(static_cast<float>(w.range_high > w.range_low ? w.range_high : w.range_low + 1));
+  bar->value(static_cast<float>(w.position));
+}
+
 void init_once() {
   static bool done = false;
   if (done) return;
@@ -146,6 +158,8 @@ void create_window(Window& w) {
     auto* win = new Fl_Double_Window(0, 0, 1, 1);
     win->end();
     win->callback(window_callback);
+    // An owned window (a library's progress window) stays above the rest of the program.
+    if (w.owner) win->set_non_modal();
     widget = win;
   } else {
     Window* parent = find_window(w.parent);
@@ -173,6 +187,14 @@ void create_window(Window& w) {
         widget = button;
         break;
       }
+      case WinKind::Progress: {
+        auto* bar = new Fl_Progress(0, 0, 1, 1);
+        bar->box(FL_DOWN_BOX);
+        bar->color(FL_WHITE);
+        bar->selection_color(fl_rgb_color(6, 176, 37));  // the system's progress green
+        widget = bar;
+        break;
+      }
       default: {
         auto* inner = new Fl_Group(0, 0, 1, 1);
         inner->end();
@@ -186,6 +208,7 @@ void create_window(Window& w) {
   w.driver_data = widget;
   place(w);
   apply_text(w);
+  apply_position_value(w);
   if (!w.enabled_flag()) widget->deactivate();
 }
 
@@ -265,6 +288,7 @@ Driver make_fltk_driver() {
   d.set_position = fltk::place;
   d.set_font = fltk::apply_font;
   d.set_color = fltk::apply_color;
+  d.set_position_value = fltk::apply_position_value;
   d.update_window = fltk::update_window;
   d.set_foreground = fltk::set_foreground;
   d.pump = fltk::pump;
