@@ -117,8 +117,8 @@ YZ1_EXPORT int WINAPI Yz1(HWND hwnd, LPCSTR szCmdLine, LPSTR szOutput, DWORD dwS
     }
     const Command& cmd = std::get<Command>(parsed);
     switch (cmd.verb) {
-      case 'x': return run_extract(cmd, out);
-      case 'c': return run_pack(cmd, out);
+      case 'x': return run_extract(cmd, out, hwnd);
+      case 'c': return run_pack(cmd, out, hwnd);
       case 't': return run_test(cmd, out);
       default: return run_list(cmd, out);
     }

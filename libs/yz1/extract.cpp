@@ -258,7 +258,7 @@ bool extract_file(const ArchiveReader& reader, DecodeAhead& data, const Planned&
 
 }  // namespace
 
-int run_extract(const Command& cmd, Output& out) {
+int run_extract(const Command& cmd, Output& out, HWND window) {
   InterruptGuard interrupts;  // made first, gone last: the temporary files go before it raises
   OpenedArchive a = open_archive(cmd.archive);
   ArchiveReader& reader = *a.reader;
@@ -268,7 +268,9 @@ int run_extract(const Command& cmd, Output& out) {
   check_free_space(base, planned);
   Folders folders;
   folders.make_base(base);
-  Progress progress;
+  uint64_t total = 0;
+  for (const Planned& p : planned) total += p.entry->type == kTypeDirectory ? 0 : p.entry->size;
+  Progress progress(window, cmd, total);
   if (progress.send(YZ1_STATE_OPEN, 0)) return YZ1_ERROR_USER_CANCEL;
   int result = YZ1_OK;
   Output quiet;

@@ -131,7 +131,7 @@ struct TempArchive {
 
 }  // namespace
 
-int run_pack(const Command& cmd, Output& out) {
+int run_pack(const Command& cmd, Output& out, HWND window) {
   InterruptGuard interrupts;  // made first, gone last: the unfinished archive goes before it raises
   std::string archive_full = full_path(cmd.archive);
   std::string base = without_trailing_backslash(cmd.base_dir);
@@ -153,7 +153,9 @@ int run_pack(const Command& cmd, Output& out) {
   if (cmd.block_mib) options.block_size = cmd.block_mib << 20;
   if (cmd.password) options.password = acp_to_utf8(*cmd.password);
   ArchiveWriter writer(sink, options);
-  Progress progress;
+  uint64_t total = 0;
+  for (const Item& it : collector.items) total += uint64_t(it.fd.nFileSizeHigh) << 32 | it.fd.nFileSizeLow;
+  Progress progress(window, cmd, total);
   if (progress.send(YZ1_STATE_OPEN, 0)) return YZ1_ERROR_USER_CANCEL;
   std::vector<uint8_t> buf(kReadBuffer);
   for (const Item& it : collector.items) {

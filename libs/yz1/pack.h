@@ -6,6 +6,7 @@
 
 namespace yz1 {
 
-int run_pack(const Command& cmd, Output& out);
+// window: the caller's, owner of the progress window (null: none).
+int run_pack(const Command& cmd, Output& out, HWND window);
 
 }  // namespace yz1

@@ -30,11 +30,20 @@ bool kill_owner(HWND hwnd) {
   return true;
 }
 
-Progress::Progress() {
-  std::lock_guard<std::mutex> lock(g_mutex);
-  owner_ = g_owner;
-  proc_ = g_proc;
-  if (active()) message_ = RegisterWindowMessageA("wm_arcextract");
+Progress::Progress(HWND caller, const Command& cmd, uint64_t total) : total_(total) {
+  {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    owner_ = g_owner;
+    proc_ = g_proc;
+  }
+  if (owner_ || proc_) message_ = RegisterWindowMessageA("wm_arcextract");
+  // -i: the caller shows progress itself.
+  if (caller && !cmd.quiet && IsWindow(caller)) {
+    caller_ = caller;
+    archive_ = cmd.archive;
+    std::string name = archive_.substr(archive_.find_last_of("\\/:") + 1);
+    caption_ = (cmd.verb == 'c' ? "Packing " : "Extracting ") + name;
+  }
 }
 
 void attribute_text(uint32_t a, char out[8]) {
@@ -48,6 +57,15 @@ void attribute_text(uint32_t a, char out[8]) {
 void Progress::entry(const EntryInfo& e, const std::string& source, const std::string& dest, const char* mode,
                      uint64_t compressed) {
   if (!active()) return;
+  finished_ += current_;
+  current_ = e.size;
+  if (window_.shown()) {
+    // The entry's name as stored, in the code page, with Windows separators.
+    std::string name = utf8_to_acp_lossy(e.name);
+    for (char& c : name)
+      if (c == '/') c = '\\';
+    window_.entry(name);
+  }
   info_ = Yz1ExtractingInfoEx{};
   info_.FileSize = DWORD(std::min<uint64_t>(e.size, 0xFFFFFFFFu));
   copy_field(info_.SourceFileName, sizeof info_.SourceFileName, source);
@@ -64,12 +82,19 @@ void Progress::entry(const EntryInfo& e, const std::string& source, const std::s
 bool Progress::send(int state, uint64_t done) {
   if (!active()) return false;
   info_.WriteSize = DWORD(std::min<uint64_t>(done, 0xFFFFFFFFu));
-  LRESULT r;
+  LRESULT r = 0;
   if (proc_)
     r = proc_(owner_, message_, UINT(state), &info_);
-  else
+  else if (owner_)
     r = SendMessageA(owner_, message_, WPARAM(state), LPARAM(&info_));
-  return r != 0;
+  if (!caller_) return r != 0;
+  if (state == YZ1_STATE_OPEN) window_.open(caller_, caption_, archive_);
+  if (state == YZ1_STATE_END) {
+    window_.close();
+    return r != 0;
+  }
+  if (state == YZ1_STATE_INPROCESS) window_.fraction(finished_ + done, total_);
+  return window_.cancelled() || r != 0;
 }
 
 }  // namespace yz1

@@ -59,7 +59,7 @@ std::string WindowsPath(const std::string& utf8) {
 }
 
 Request ParseArgs(int argc, char** argv, bool& help) {
-  enum LongOnly { kType = 256, kPassword, kUserOptions, kOption, kProgress };
+  enum LongOnly { kType = 256, kPassword, kUserOptions, kOption, kProgress, kWindow };
   static const option kOptions[] = {
       {"help", no_argument, nullptr, 'h'},
       {"version", no_argument, nullptr, 'V'},
@@ -70,6 +70,7 @@ Request ParseArgs(int argc, char** argv, bool& help) {
       {"user-options", required_argument, nullptr, kUserOptions},
       {"option", required_argument, nullptr, kOption},
       {"progress", no_argument, nullptr, kProgress},
+      {"window", no_argument, nullptr, kWindow},
       {nullptr, 0, nullptr, 0},
   };
   Request r;
@@ -104,6 +105,7 @@ Request ParseArgs(int argc, char** argv, bool& help) {
         break;
       }
       case kProgress: r.Progress = true; break;
+      case kWindow: r.Window = true; break;
       case ':': throw UsageError{std::string(argv[optind - 1]) + " needs a value"};
       default: {
         std::string given = argv[optind - 1];

@@ -20,6 +20,7 @@ struct Request {
   bool Overwrite = false;            // --overwrite, -y: the family's replace switch " -y"
   bool Verbose = false;
   bool Progress = false;
+  bool Window = false;               // --window: a window is passed, so the library shows its own
   bool Version = false;              // --version: print it and do nothing else
 };
 

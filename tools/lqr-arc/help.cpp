@@ -30,6 +30,7 @@ const char* const HelpText =
     "                       docs/lqr-arc.md lists them\n"
     "  --user-options TEXT  switches passed to the archiver library as they stand\n"
     "  --progress           show the progress on stderr\n"
+    "  --window             let the archiver show its own progress window (with Cancel)\n"
     "  -v, --verbose        afterwards, print the command line the library received\n"
     "                       (password included)\n"
     "  -h, --help           this text\n"

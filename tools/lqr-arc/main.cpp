@@ -110,6 +110,14 @@ void ShowProgress(int state, const TExtractingInfoEx* info) {
   std::fflush(stderr);
 }
 
+// The window handed to the library with --window: an owner for its progress window, itself
+// never shown (the progress window then stands in the middle of the screen).
+HWND MakeOwnerWindow() {
+  HWND owner = CreateWindowExA(0, "STATIC", "lqr-arc", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+  if (!owner) throw Failure{"no window can be made for --window"};
+  return owner;
+}
+
 std::string FormatWriteTime(FILETIME utc) {
   FILETIME local;
   SYSTEMTIME st;
@@ -193,6 +201,7 @@ int RunRequest(const Request& r) {
   for (const std::string& f : r.Files) names.emplace_back(f);
   TFileArray files(names);
 
+  HWND owner = r.Window ? MakeOwnerWindow() : nullptr;
   auto finish = [&] {
     if (r.Verbose) std::printf("command: %s\n", ToUtf8(arc.CommandLine()).c_str());
   };
@@ -200,9 +209,9 @@ int RunRequest(const Request& r) {
     if (r.Command == "list") {
       List(arc, r);
     } else if (r.Command == "extract") {
-      CheckResult(arc, "extract", arc.UnpackFiles(nullptr, nullptr, base, files));
+      CheckResult(arc, "extract", arc.UnpackFiles(owner, nullptr, base, files));
     } else if (r.Command == "pack") {
-      CheckResult(arc, "pack", arc.PackFiles(nullptr, nullptr, base, files));
+      CheckResult(arc, "pack", arc.PackFiles(owner, nullptr, base, files));
     } else if (r.Command == "remove") {
       CheckResult(arc, "remove", arc.RemoveItems(nullptr, nullptr, base, files));
     } else if (r.Command == "update") {
