@@ -180,13 +180,18 @@ TEST(DemoInstallation, MadeTwiceAndListed) {
     ASSERT_EQ(r.exit_code, 0) << "run " << run << ": " << r.err;
     std::string printed = apptest::Join(r.lines);
     for (const char* name : {"LQRay.exe", "LQR2DCM.exe", "English.ini", "Japanese.ini", "Device.ini", "Section.ini",
-                             "Language.ini", "System.ini", "LQRay.ini", "Lumo-Q-Ray Ver3.0.lnk"})
+                             "Language.ini", "System.ini", "LQRay.ini", "Lumo-Q-Ray Ver3.0.lnk", "LQRPack.yz1",
+                             "lqr-updater"})
       EXPECT_NE(printed.find(std::string("\\") + name + "\n"), std::string::npos) << "run " << run << ": " << name;
     // Folders are listed only when they were made.
     EXPECT_EQ(printed.find("folder c:\\Patchkit\n") != std::string::npos, run == 0) << printed;
   }
-  EXPECT_TRUE(std::filesystem::is_directory(prefix.drive_c() / "Patchkit"));
-  EXPECT_TRUE(std::filesystem::is_empty(prefix.drive_c() / "Patchkit"));
+  // The start folder holds the package and the updater, a link to the built program.
+  std::filesystem::path start = prefix.drive_c() / "Patchkit";
+  EXPECT_GT(std::filesystem::file_size(start / "LQRPack.yz1"), 10u << 20);
+  EXPECT_TRUE(std::filesystem::is_symlink(start / "lqr-updater"));
+  EXPECT_TRUE(std::filesystem::equivalent(start / "lqr-updater", apptest::kBin + "lqr-updater"));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(start), std::filesystem::directory_iterator()), 2);
   // No temporary file is left beside the renewed ones.
   for (const auto& e : std::filesystem::recursive_directory_iterator(prefix.drive_c()))
     EXPECT_EQ(e.path().string().find(".lqr-new"), std::string::npos) << e.path();

@@ -1,41 +1,40 @@
 // lqr-prefix demo: a demo installation of the product in the prefix, where the updater's
-// discovery finds it, and an empty start folder c:\Patchkit for the updater. Prints one line
-// per folder or file it made. Running it again renews the files.
+// discovery finds it, and the start folder c:\Patchkit holding the update package LQRPack.yz1
+// and the updater itself (a link to the built program). Prints one line per folder or file it
+// made. Running it again renews everything: the installation is the old release again.
 #include <cstdio>
+#include <filesystem>
+#include <set>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "commands.h"
+#include "demo.h"
+#include "pathmap.h"
 
 namespace lqr_prefix {
-namespace {
-
-const char* const kInstallFolder = "c:\\Program Files\\Norvane\\LQRay3.0";
-const char* const kStartFolder = "c:\\Patchkit";
-const char* const kShortcutFolder = "Lumo-Q-Ray 3.0";
-const char* const kDefaultCommonPrograms = "C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs";
-// A release the updater updates (its main executable's checksum).
-constexpr unsigned kDemoReleaseSum = 0x15E1;
+namespace demo {
 
 void report(const std::string& what, const std::string& path) {
   std::printf("%s %s\n", what.c_str(), to_utf8(path).c_str());
 }
 
-// Creates the folder and its missing parents; false with the error code set when it cannot.
-bool make_folder(const std::string& path) {
+bool make_folder(const std::string& path, bool quiet) {
   for (size_t i = 3; i <= path.size(); ++i) {
     if (i < path.size() && path[i] != '\\') continue;
     std::string part = path.substr(0, i);
     DWORD attributes = GetFileAttributesA(part.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
     if (!CreateDirectoryA(part.c_str(), nullptr)) return false;
-    report("folder", part);
+    if (!quiet) report("folder", part);
   }
   return true;
 }
 
-// Writes a temporary file beside the target and renames it over the target.
-bool write_file(const std::string& path, const std::string& bytes) {
+bool write_file(const std::string& path, const std::string& bytes, bool quiet) {
+  size_t slash = path.rfind('\\');
+  if (slash != std::string::npos && slash > 2 && !make_folder(path.substr(0, slash), quiet)) return false;
   std::string temporary = path + ".lqr-new";
   HANDLE file = CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
@@ -45,7 +44,7 @@ bool write_file(const std::string& path, const std::string& bytes) {
   DWORD error = GetLastError();
   if (!CloseHandle(file)) ok = false;
   if (ok && MoveFileExA(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-    report("file", path);
+    if (!quiet) report("file", path);
     return true;
   }
   if (ok) error = GetLastError();
@@ -54,21 +53,17 @@ bool write_file(const std::string& path, const std::string& bytes) {
   return false;
 }
 
-// A stand-in executable whose bytes sum (0xFF bytes left out, as the updater counts) to sum.
-std::string executable(const std::string& banner, unsigned sum) {
-  std::string bytes = "MZ";
-  bytes.resize(0x40, '\0');
-  bytes += banner + "\r\n$";
-  bytes.resize(0x100, '\0');
-  unsigned total = 0;
-  for (unsigned char c : bytes)
-    if (c != 0xFF) total += c;
-  if (total > sum) return "";
-  unsigned rest = sum - total;
-  for (; rest >= 0xFE; rest -= 0xFE) bytes += '\xFE';
-  if (rest) bytes += static_cast<char>(rest);
-  return bytes;
-}
+}  // namespace demo
+
+namespace {
+
+using namespace demo;
+
+const char* const kInstallFolder = "c:\\Program Files\\Norvane\\LQRay3.0";
+const char* const kStartFolder = "c:\\Patchkit";
+const char* const kUpdaterName = "lqr-updater";
+const char* const kShortcutFolder = "Lumo-Q-Ray 3.0";
+const char* const kDefaultCommonPrograms = "C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs";
 
 std::string common_programs() {
   HKEY key = nullptr;
@@ -86,52 +81,75 @@ std::string common_programs() {
   return folder;
 }
 
-struct DemoFile {
-  const char* name;
-  std::string bytes;
-};
+// The product's Start-menu entry as the old release installed it, where the updater looks for
+// it; a manual link that an earlier update made goes, so the entry is the old one again.
+bool write_start_menu_links(const std::string& menu) {
+  if (!make_folder(menu)) return false;
+  // "Lumo-Q-Ray 取扱説明書.lnk" in code page 932.
+  for (const char* made_by_update : {"Lumo-Q-Ray Manual.lnk", "Lumo-Q-Ray \x8E\xE6\x88\xB5\x90\xE0\x96\xBE\x8F\x91.lnk"})
+    DeleteFileA((menu + "\\" + made_by_update).c_str());
+  // Placeholders until the shortcut writer exists: the updater only looks for the names.
+  for (const char* link : {"Lumo-Q-Ray Ver3.0.lnk", "Lumo-Q-Ray Help.lnk"})
+    if (!write_file(menu + "\\" + link, "")) return false;
+  return true;
+}
 
-std::vector<DemoFile> installation_files() {
-  std::string lqray = executable("Lumo-Q-Ray 3.0 rev 0.2 (demo)", kDemoReleaseSum);
-  std::string converter = executable("LQR2DCM 1.2 (demo)", 0x2000);
-  auto language = [](const std::string& name, const std::string& title) {
-    return "[Language]\r\nName=" + name + "\r\n[Text]\r\nTitle=Lumo-Q-Ray\r\nOpen=" + title + "\r\n";
-  };
-  return {
-      {"LQRay.exe", lqray},
-      {"LQR2DCM.exe", converter},
-      {"English.ini", language("English", "Open")},
-      // "日本語" and "開く" in code page 932.
-      {"Japanese.ini", language("\x93\xFA\x96\x7B\x8C\xEA", "\x8A\x4A\x82\xAD")},
-      {"Italiano.ini", language("Italiano", "Apri")},
-      {"Francais.ini", language("Francais", "Ouvrir")},
-      {"Spanish.ini", language("Espanol", "Abrir")},
-      {"Cesky.ini", language("Cesky", "Otevrit")},
-      {"Language.ini",
-       "[Language]\r\nCount=6\r\nDefault=English.ini\r\n1=English.ini\r\n2=Japanese.ini\r\n3=Italiano.ini\r\n"
-       "4=Francais.ini\r\n5=Spanish.ini\r\n6=Cesky.ini\r\n"},
-      {"Device.ini", "[Device]\r\nCount=1\r\nDevice1=LQ-R300\r\n[LQ-R300]\r\nPort=USB\r\nTimeout=3000\r\n"},
-      {"Section.ini", "[Section]\r\nCount=2\r\nSection1=Chest\r\nSection2=Extremity\r\n"},
-      {"System.ini",
-       "[Option]\r\nVersion=Version 3.0 rev 0.2\r\nNORVANE=1\r\n[Window]\r\nLeft=120\r\nTop=80\r\n"},
-      {"LQRay.ini", "[Option]\r\nVersion=Version 3.0 rev 0.2\r\nLanguage=English.ini\r\n"},
-  };
+// Files an update may have added, and its working folder, go: the installation is the old
+// release again.
+void remove_update_leftovers(const std::vector<DemoFile>& installed) {
+  std::set<std::string> old_names;
+  for (const DemoFile& f : installed) old_names.insert(f.name);
+  for (const DemoFile& f : package_files()) {
+    if (old_names.count(f.name) || f.name == "System.ini") continue;
+    std::string path = std::string(kInstallFolder) + "\\" + f.name;
+    if (DeleteFileA(path.c_str())) report("removed", path);
+  }
+}
+
+// The updater in its start folder, as a user starts it from there: a link to the program built
+// beside this one. Its module name is then the link's path, so it finds the package beside it.
+bool link_updater(const std::string& start_folder) {
+  char self[MAX_PATH] = {};
+  DWORD n = GetModuleFileNameA(nullptr, self, sizeof self);
+  if (n == 0 || n >= sizeof self) return false;
+  std::string own = self;
+  std::string target_windows = own.substr(0, own.rfind('\\') + 1) + kUpdaterName;
+  std::string link_windows = start_folder + "\\" + kUpdaterName;
+  std::string target, link;
+  DWORD error = 0;
+  if (!winapi::windows_to_unix(target_windows, target, error) || !winapi::windows_to_unix(link_windows, link, error)) {
+    SetLastError(error);
+    return false;
+  }
+  std::error_code ec;
+  if (!std::filesystem::exists(target, ec)) {
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    std::fprintf(stderr, "lqr-prefix: no updater beside this program (%s)\n", target.c_str());
+    return false;
+  }
+  std::filesystem::remove(link, ec);
+  std::filesystem::create_symlink(target, link, ec);
+  if (ec) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return false;
+  }
+  report("link", link_windows);
+  return true;
 }
 
 int run_demo(const Args& args) {
   if (!args.empty()) return usage_error();
   if (!make_folder(kInstallFolder)) return fail(GetLastError());
-  for (const DemoFile& f : installation_files())
+  std::vector<DemoFile> installed = installed_files();
+  for (const DemoFile& f : installed)
     if (!write_file(std::string(kInstallFolder) + "\\" + f.name, f.bytes)) return fail(GetLastError());
+  remove_update_leftovers(installed);
 
-  // The product's own Start-menu entry, where the updater looks for it.
-  std::string menu = common_programs() + "\\" + kShortcutFolder;
-  if (!make_folder(menu)) return fail(GetLastError());
-  // Placeholders until the shortcut writer exists: the updater only looks for the names.
-  for (const char* link : {"Lumo-Q-Ray Ver3.0.lnk", "Lumo-Q-Ray Help.lnk"})
-    if (!write_file(menu + "\\" + link, "")) return fail(GetLastError());
+  if (!write_start_menu_links(common_programs() + "\\" + kShortcutFolder)) return fail(GetLastError());
 
   if (!make_folder(kStartFolder)) return fail(GetLastError());
+  if (!make_package(std::string(kStartFolder) + "\\LQRPack.yz1", package_files())) return fail(GetLastError());
+  if (!link_updater(kStartFolder)) return fail(GetLastError());
   return 0;
 }
 
