@@ -85,7 +85,10 @@ void ProgressWindow::open(HWND owner, const std::string& caption, const std::str
 }
 
 void ProgressWindow::entry(const std::string& name) {
-  if (entry_label_) SetWindowTextA(entry_label_, name.c_str());
+  if (!entry_label_) return;
+  SetWindowTextA(entry_label_, name.c_str());
+  // Drawn now: the work on this entry may take long (a slow disk) before the next pump.
+  UpdateWindow(hwnd_);
 }
 
 void ProgressWindow::fraction(uint64_t done, uint64_t total) {
@@ -104,6 +107,7 @@ bool ProgressWindow::cancelled() {
     // Only this window's messages: the rest of the program waits for the library to return.
     MSG m;
     while (hwnd_ && PeekMessageA(&m, hwnd_, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+    if (hwnd_) UpdateWindow(hwnd_);
   }
   return cancelled_;
 }

@@ -1,11 +1,12 @@
 // The Yz1 library's own progress window, through lqr-arc --window: what the headless driver
 // prints, Cancel, silence with -i, and one look at the window drawn by FLTK under Xvfb.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <optional>
 #include <string>
@@ -113,7 +114,9 @@ TEST_F(ProgressWindow, DrawnUnderXvfb) {
   fs::path pipe = src / "m-pipe.dat";
   ASSERT_EQ(0, mkfifo(pipe.c_str(), 0644));
 
-  lqrtest::RunOptions o = options({"pack", "--window", "-C", src.string(), (dir_ / "pack.yz1").string()});
+  // The library chooses the files itself, so it takes the pipe too.
+  lqrtest::RunOptions o = options({"pack", "--window", "--option", "PackFilter=pfArchiver", "-C", src.string(),
+                                   (dir_ / "pack.yz1").string()});
   o.env.erase("LQR_UI");
   o.unset = {"LQR_UI"};
   o.env["DISPLAY"] = x.display();
@@ -136,10 +139,16 @@ TEST_F(ProgressWindow, DrawnUnderXvfb) {
       EXPECT_TRUE(fs::exists(shot) && fs::file_size(shot) > 0) << shot;
     }
   }
-  {
-    std::ofstream feed(pipe);  // unblocks the library's open; closing it ends the file
-    feed << "piped";
+  // Writing unblocks the library's open and closing ends the file. The pipe is opened without
+  // waiting, so a program that never reached it fails the test instead of hanging it.
+  int fd = -1;
+  for (int i = 0; i < 300 && fd < 0; ++i) {
+    fd = open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+    if (fd < 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
+  ASSERT_GE(fd, 0) << "the library never opened the pipe";
+  EXPECT_EQ(5, write(fd, "piped", 5));
+  close(fd);
   std::optional<int> code = arc.Wait(60);
   ASSERT_TRUE(code.has_value()) << "lqr-arc did not end";
   EXPECT_EQ(0, *code);
