@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 
 namespace lqr_prefix::demo {
@@ -22,14 +23,16 @@ class Random {
     return state_ * 0x2545F4914F6CDD1Dull;
   }
   size_t below(size_t n) { return static_cast<size_t>(next() % n); }
-  // Bytes without structure, eight at a time.
+  // Bytes without structure, eight at a time (written in place: this makes most of the data).
   void noise(std::string& out, size_t n) {
-    size_t end = out.size() + n;
-    while (out.size() + 8 <= end) {
+    size_t at = out.size();
+    out.resize(at + n);
+    char* p = out.data() + at;
+    for (; n >= 8; n -= 8, p += 8) {
       uint64_t v = next();
-      for (int i = 0; i < 8; ++i) out += static_cast<char>(v >> (8 * i));
+      std::memcpy(p, &v, 8);
     }
-    while (out.size() < end) out += static_cast<char>(next());
+    for (; n > 0; --n) *p++ = static_cast<char>(next());
   }
 
  private:
@@ -53,13 +56,11 @@ void words(Random& r, std::string& out, size_t n) {
 void code(Random& r, std::string& out, size_t n) {
   static const unsigned char common[] = {0x8B, 0x89, 0x48, 0x83, 0xE8, 0xFF, 0x00, 0x0F, 0x85, 0x84, 0x74, 0x75,
                                          0xC3, 0x55, 0x8D, 0x45, 0x4C, 0x24, 0x08, 0x10, 0x01, 0x33, 0xC0, 0x50};
-  size_t end = out.size() + n;
-  while (out.size() < end) {
-    uint64_t v = r.next();
-    for (int i = 0; i < 8 && out.size() < end; ++i, v >>= 8) {
-      unsigned b = v & 0xFF;
-      out += static_cast<char>(b < 160 ? common[b % std::size(common)] : b);
-    }
+  size_t at = out.size();
+  r.noise(out, n);
+  for (char* p = out.data() + at, *end = out.data() + out.size(); p < end; ++p) {
+    unsigned b = static_cast<unsigned char>(*p);
+    if (b < 160) *p = static_cast<char>(common[b % std::size(common)]);
   }
 }
 
