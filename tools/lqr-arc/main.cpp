@@ -8,6 +8,7 @@
 
 #include "arcargs.h"
 #include "archivefile.h"
+#include "drivers/szip32.h"
 #include "drivers/yz132.h"
 #include "entry_path.h"
 #include "explain.h"
@@ -165,6 +166,8 @@ int RunRequest(const Request& r) {
   if (r.Command == "type") {
     if (!FileExists(r.Archive)) throw Failure{"type: no such file \"" + Shown(ToUtf8(r.Archive)) + "\""};
     TArchiverType t = DetectArchiverType(r.Archive, false);
+    // The component does not ask the 7-Zip library; this tool does when nothing else answered.
+    if (t == atNone && IsSevenZipArchive(r.Archive)) t = at7z;
     if (t == atNone) throw Failure{"type: \"" + Shown(ToUtf8(r.Archive)) + "\" is not an archive of a known family"};
     if (t == atYz1) CheckYz1Readable(arc, r.Archive);
     std::printf("%s\n", TypeNames[t]);
@@ -194,6 +197,7 @@ int RunRequest(const Request& r) {
   // did not give it.
   if (arc.ArchiverType() == atAutoDetect && (r.Command == "extract" || r.Command == "sfx"))
     arc.DetectArchiverType();
+  if (arc.ArchiverType() == atAutoDetect && IsSevenZipArchive(r.Archive)) arc.SetArchiverType(at7z);
   if (r.HasPassword && listing && arc.Driver()) SetDefaultPassword(arc, r.Password);
 
   std::string base = r.BaseFolder.empty() ? GetCurrentDir() : r.BaseFolder;

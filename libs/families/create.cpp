@@ -1,0 +1,347 @@
+#include "create.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <map>
+#include <set>
+#include <vector>
+
+#ifdef LQR_WITH_GCAB
+#include <libgcab.h>
+#endif
+
+#include "codes.h"
+#include "family.h"
+#include "names.h"
+#include "reader.h"
+#include "textconv.h"
+#include "winfile.h"
+
+namespace arcfam {
+
+namespace {
+
+// A file or folder to store: where it is, and its name in the archive ('\' between parts).
+struct Item {
+  std::string path;
+  std::string name;
+  bool directory = false;
+  uint64_t size = 0;
+  FILETIME mtime{};
+  DWORD attributes = 0;
+};
+
+bool has_wildcard(const std::string& s) { return s.find_first_of("*?") != std::string::npos; }
+
+class Collector {
+ public:
+  Collector(const Request& r, std::vector<Item>& items) : r_(r), items_(items) {}
+
+  void pattern(const std::string& pattern) {
+    std::string folder = parent_of(pattern);
+    std::string leaf = pattern.substr(folder.empty() ? 0 : folder.size() + 1);
+    if (!has_wildcard(leaf)) {
+      WIN32_FIND_DATAA d;
+      HANDLE h = FindFirstFileA(join_path(r_.base_dir, pattern).c_str(), &d);
+      if (h == INVALID_HANDLE_VALUE) throw Error(ARC_ERROR_NOT_FIND_FILE, "no such file: " + pattern);
+      FindClose(h);
+      add(folder, d, true);
+      return;
+    }
+    scan(folder, leaf, r_.recurse);
+  }
+
+ private:
+  // Files of a folder whose names match leaf; with deep, also those of its subfolders.
+  void scan(const std::string& folder, const std::string& leaf, bool deep) {
+    WIN32_FIND_DATAA d;
+    HANDLE h = FindFirstFileA(join_path(join_path(r_.base_dir, folder), "*").c_str(), &d);
+    if (h == INVALID_HANDLE_VALUE) return;
+    std::vector<std::string> subfolders;
+    do {
+      std::string name = d.cFileName;
+      if (name == "." || name == "..") continue;
+      bool is_dir = (d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+      if (wildcard_match(leaf, name, false) && (!is_dir || deep || leaf == "*" || leaf == "*.*"))
+        add(folder, d, deep || leaf == "*" || leaf == "*.*");
+      else if (is_dir && deep)
+        subfolders.push_back(name);
+    } while (FindNextFileA(h, &d));
+    FindClose(h);
+    for (const std::string& sub : subfolders) scan(join_path(folder, sub), leaf, deep);
+  }
+
+  void add(const std::string& folder, const WIN32_FIND_DATAA& d, bool whole_folder) {
+    if (!r_.include_hidden && (d.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM))) return;
+    Item item;
+    item.name = join_path(folder, d.cFileName);
+    item.path = join_path(r_.base_dir, item.name);
+    item.directory = (d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    item.size = (static_cast<uint64_t>(d.nFileSizeHigh) << 32) | d.nFileSizeLow;
+    item.mtime = d.ftLastWriteTime;
+    item.attributes = d.dwFileAttributes;
+    if (!r_.keep_paths && !item.directory) item.name = d.cFileName;
+    if (seen_.insert(item.name).second && (!item.directory || (r_.dir_entries && r_.keep_paths)))
+      items_.push_back(item);
+    if (item.directory && whole_folder) scan(item.name, "*", true);
+  }
+
+  const Request& r_;
+  std::vector<Item>& items_;
+  std::set<std::string> seen_;
+};
+
+std::vector<Item> collect(const Request& r) {
+  std::vector<Item> items;
+  Collector c(r, items);
+  if (r.files.empty())
+    c.pattern("*");
+  else
+    for (const std::string& f : r.files) c.pattern(f);
+  return items;
+}
+
+std::string stored_name(const std::string& name) {
+  std::string utf8 = acp_to_utf8(name);
+  for (char& c : utf8)
+    if (c == '\\') c = '/';
+  return utf8;
+}
+
+time_t unix_time(const FILETIME& f) {
+  uint64_t t = (static_cast<uint64_t>(f.dwHighDateTime) << 32) | f.dwLowDateTime;
+  return static_cast<time_t>(t / 10000000ULL) - 11644473600LL;
+}
+
+bool file_exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+// ---- libarchive writers
+
+struct WriterCallbacks {
+  static la_ssize_t write(archive*, void* client, const void* buffer, size_t length) {
+    return write_all(static_cast<TempFile*>(client)->handle(), buffer, length) ? static_cast<la_ssize_t>(length)
+                                                                               : -1;
+  }
+};
+
+class Writer {
+ public:
+  Writer(const Request& r, TempFile& out) {
+    w_ = archive_write_new();
+    if (!w_) throw Error(ARC_ERROR_ENOUGH_MEMORY, "out of memory");
+    switch (family().kind) {
+      case Kind::Zip:
+        archive_write_set_format_zip(w_);
+        archive_write_set_options(w_, "zip:hdrcharset=UTF-8");
+        if (r.level == 0) archive_write_set_options(w_, "zip:compression=store");
+        else if (r.level > 0) option("zip:compression-level=" + std::to_string(r.level));
+        if (r.password) {
+          archive_write_set_options(w_, "zip:encryption=zipcrypt");
+          archive_write_set_passphrase(w_, r.password->c_str());
+        }
+        break;
+      case Kind::Tar:
+        archive_write_set_format_pax_restricted(w_);
+        archive_write_set_options(w_, "hdrcharset=UTF-8");
+        if (r.compression == Compression::Gzip) {
+          archive_write_add_filter_gzip(w_);
+          if (r.level > 0) option("gzip:compression-level=" + std::to_string(r.level));
+        } else if (r.compression == Compression::Bzip2) {
+          archive_write_add_filter_bzip2(w_);
+          if (r.level > 0) option("bzip2:compression-level=" + std::to_string(r.level));
+        }
+        break;
+      case Kind::SevenZip:
+        archive_write_set_format_7zip(w_);
+        if (r.level == 0) archive_write_set_options(w_, "7zip:compression=store");
+        else if (r.level > 0) option("7zip:compression-level=" + std::to_string(r.level));
+        break;
+      default:
+        throw Error(ARC_ERROR_NOT_SUPPORT, "this library cannot write its format");
+    }
+    archive_write_set_bytes_in_last_block(w_, 1);
+    if (archive_write_open(w_, &out, nullptr, &WriterCallbacks::write, nullptr) != ARCHIVE_OK) fail();
+  }
+  ~Writer() {
+    if (w_) archive_write_free(w_);
+  }
+  Writer(const Writer&) = delete;
+  Writer& operator=(const Writer&) = delete;
+
+  void option(const std::string& o) {
+    if (archive_write_set_options(w_, o.c_str()) != ARCHIVE_OK) fail();
+  }
+  [[noreturn]] void fail() {
+    const char* why = archive_error_string(w_);
+    throw Error(ARC_ERROR_CANNOT_WRITE, std::string("cannot write the archive: ") + (why ? why : "error"));
+  }
+
+  void add(const Item& item) {
+    archive_entry* e = archive_entry_new();
+    archive_entry_set_pathname_utf8(e, stored_name(item.name).c_str());
+    archive_entry_set_filetype(e, item.directory ? AE_IFDIR : AE_IFREG);
+    archive_entry_set_perm(e, item.directory ? 0755 : (item.attributes & FILE_ATTRIBUTE_READONLY) ? 0444 : 0644);
+    archive_entry_set_size(e, item.directory ? 0 : static_cast<la_int64_t>(item.size));
+    archive_entry_set_mtime(e, unix_time(item.mtime), 0);
+    int rc = archive_write_header(w_, e);
+    archive_entry_free(e);
+    if (rc != ARCHIVE_OK && rc != ARCHIVE_WARN) fail();
+    if (item.directory) return;
+    HANDLE f = CreateFileA(item.path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (f == INVALID_HANDLE_VALUE) throw Error(ARC_ERROR_CANNOT_READ, "cannot read " + item.path);
+    std::vector<char> buffer(1 << 20);
+    uint64_t total = 0;
+    for (;;) {
+      DWORD got = 0;
+      if (!ReadFile(f, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr)) {
+        CloseHandle(f);
+        throw Error(ARC_ERROR_CANNOT_READ, "cannot read " + item.path);
+      }
+      if (got == 0) break;
+      // The header promised item.size bytes; a file that grew meanwhile is cut there.
+      got = static_cast<DWORD>(std::min<uint64_t>(got, item.size - total));
+      if (got && archive_write_data(w_, buffer.data(), got) < 0) {
+        CloseHandle(f);
+        fail();
+      }
+      total += got;
+      if (total == item.size) break;
+    }
+    CloseHandle(f);
+    if (total != item.size) throw Error(ARC_ERROR_CANNOT_READ, item.path + " shrank while it was packed");
+  }
+
+  // Copies the reader's current entry unchanged.
+  void copy(Reader& reader, archive_entry* e) {
+    int rc = archive_write_header(w_, e);
+    if (rc != ARCHIVE_OK && rc != ARCHIVE_WARN) fail();
+    reader.read_data([&](const void* data, size_t size) {
+      if (archive_write_data(w_, data, size) < 0) fail();
+      return true;
+    });
+  }
+
+  void close() {
+    if (archive_write_close(w_) != ARCHIVE_OK) fail();
+  }
+
+ private:
+  archive* w_ = nullptr;
+};
+
+#ifdef LQR_WITH_GCAB
+void write_cab(const std::vector<Item>& items, TempFile& out) {
+  GError* error = nullptr;
+  auto failed = [&](const char* what) {
+    std::string why = error ? error->message : what;
+    if (error) g_error_free(error);
+    throw Error(ARC_ERROR_CANNOT_WRITE, "cannot write the cabinet: " + why);
+  };
+  GCabCabinet* cab = gcab_cabinet_new();
+  GCabFolder* folder = gcab_folder_new(GCAB_COMPRESSION_MSZIP);
+  std::vector<char> buffer;
+  for (const Item& item : items) {
+    if (item.directory) continue;
+    HANDLE f = CreateFileA(item.path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (f == INVALID_HANDLE_VALUE) throw Error(ARC_ERROR_CANNOT_READ, "cannot read " + item.path);
+    buffer.resize(item.size);
+    DWORD got = 0;
+    bool ok = item.size == 0 || (ReadFile(f, buffer.data(), static_cast<DWORD>(item.size), &got, nullptr) &&
+                                 got == item.size);
+    CloseHandle(f);
+    if (!ok) throw Error(ARC_ERROR_CANNOT_READ, "cannot read " + item.path);
+    GBytes* bytes = g_bytes_new(buffer.data(), buffer.size());
+    std::string name = acp_to_utf8(item.name);
+    GCabFile* file = gcab_file_new_with_bytes(name.c_str(), bytes);
+    g_bytes_unref(bytes);
+    GDateTime* dt = g_date_time_new_from_unix_utc(unix_time(item.mtime));
+    gcab_file_set_date_time(file, dt);
+    g_date_time_unref(dt);
+    gcab_file_set_attributes(file, item.attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
+                                                      FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE));
+    gboolean added = gcab_folder_add_file(folder, file, FALSE, nullptr, &error);
+    g_object_unref(file);
+    if (!added) failed("cannot add a file");
+  }
+  if (!gcab_cabinet_add_folder(cab, folder, &error)) failed("cannot add the folder");
+  g_object_unref(folder);
+  GOutputStream* stream = g_memory_output_stream_new_resizable();
+  if (!gcab_cabinet_write_simple(cab, stream, nullptr, nullptr, nullptr, &error)) failed("cannot write");
+  g_output_stream_close(stream, nullptr, nullptr);
+  GMemoryOutputStream* memory = G_MEMORY_OUTPUT_STREAM(stream);
+  bool ok = write_all(out.handle(), g_memory_output_stream_get_data(memory),
+                      g_memory_output_stream_get_data_size(memory));
+  g_object_unref(stream);
+  g_object_unref(cab);
+  if (!ok) throw Error(ARC_ERROR_CANNOT_WRITE, "cannot write the cabinet");
+}
+#endif
+
+}  // namespace
+
+int create(const Request& r, Output& out) {
+  const Kind kind = family().kind;
+  std::vector<Item> items;
+  if (r.op != Op::Delete) items = collect(r);
+  std::string folder = parent_of(full_path(r.archive));
+  TempFile tmp(folder.empty() ? "." : folder);
+  if (kind == Kind::Cab) {
+#ifdef LQR_WITH_GCAB
+    write_cab(items, tmp);
+#else
+    return ARC_ERROR_NOT_SUPPORT;
+#endif
+  } else {
+    Writer writer(r, tmp);
+    // ZIP and 7-Zip change an existing archive: its entries stay unless removed or replaced.
+    const bool keep_old = (kind == Kind::Zip || kind == Kind::SevenZip) && file_exists(r.archive);
+    if (r.op == Op::Delete || r.op == Op::Freshen) {
+      if (!file_exists(r.archive)) throw Error(ARC_ERROR_ARC_FILE_OPEN, "cannot open " + r.archive);
+    }
+    std::set<std::string> replaced;
+    std::vector<const Item*> fresh;
+    if (r.op == Op::Freshen) {
+      // Only entries already stored, and only with a newer file.
+      Reader reader(r.archive, r.password);
+      std::map<std::string, uint64_t> stored;
+      while (archive_entry* e = reader.next()) {
+        EntryInfo info = describe(e);
+        stored[info.name] = info.mtime;
+      }
+      for (const Item& item : items) {
+        auto it = stored.find(item.name);
+        uint64_t mtime = (static_cast<uint64_t>(item.mtime.dwHighDateTime) << 32) | item.mtime.dwLowDateTime;
+        // Stored times have whole seconds (ZIP: two); a file counts as newer past that.
+        if (it != stored.end() && !item.directory && mtime > it->second + 20000000ULL) fresh.push_back(&item);
+      }
+    } else {
+      for (const Item& item : items) fresh.push_back(&item);
+    }
+    for (const Item* item : fresh) replaced.insert(item->name);
+    int removed = 0;
+    if (keep_old || r.op == Op::Delete) {
+      Reader reader(r.archive, r.password);
+      while (archive_entry* e = reader.next()) {
+        EntryInfo info = describe(e);
+        if (r.op == Op::Delete && selected(r, info)) {
+          ++removed;
+          out.line("removed " + info.name);
+          continue;
+        }
+        if (replaced.count(info.name)) continue;
+        writer.copy(reader, e);
+      }
+    }
+    for (const Item* item : fresh) {
+      writer.add(*item);
+      out.line("added " + item->name);
+    }
+    writer.close();
+    if (r.op == Op::Delete && removed == 0) return ARC_ERROR_NOT_FIND_FILE;
+  }
+  if (!tmp.commit(r.archive)) throw Error(ARC_ERROR_CANNOT_WRITE, "cannot write " + r.archive);
+  return ARC_OK;
+}
+
+}  // namespace arcfam

@@ -1,0 +1,202 @@
+#include "extract.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "codes.h"
+#include "entry_path.h"
+#include "names.h"
+#include "progress.h"
+#include "reader.h"
+#include "winfile.h"
+
+namespace arcfam {
+
+namespace {
+
+struct Planned {
+  size_t index;        // the entry's place in the archive
+  std::string dest;    // full code-page path
+  EntryInfo info;
+};
+
+// Where each selected entry goes; throws on the first name that may not be written.
+std::vector<Planned> plan(const Request& r) {
+  Reader reader(r.archive, r.password);
+  std::string base = r.base_dir;
+  std::vector<Planned> planned;
+  size_t index = 0;
+  for (; archive_entry* e = reader.next(); ++index) {
+    EntryInfo info = describe(e);
+    if (info.root && info.directory) continue;
+    if (info.link)
+      throw Error(ARC_ERROR_UNSAFE_NAME,
+                  "refused: " + arcnames::printable_name(info.name) + " is a link or a device; nothing was extracted");
+    arcnames::EntryPath path = entry_path(info);
+    if (!path.ok())
+      throw Error(ARC_ERROR_UNSAFE_NAME, "refused: unsafe name " + arcnames::printable_name(info.name) + " (" +
+                                             path.refusal + "); nothing was extracted");
+    if (!selected(r, info)) continue;
+    if (info.directory && !r.keep_paths) continue;
+    std::string dest = base;
+    if (r.keep_paths) {
+      for (const std::string& part : path.parts) dest = join_path(dest, part);
+    } else {
+      dest = join_path(dest, path.parts.back());
+    }
+    if (arcnames::path_chars(full_path(dest)) > arcnames::kMaxPathChars)
+      throw Error(ARC_ERROR_UNSAFE_NAME, "refused: path too long for " + arcnames::printable_name(info.name) +
+                                             "; nothing was extracted");
+    planned.push_back(Planned{index, std::move(dest), std::move(info)});
+  }
+  return planned;
+}
+
+void make_folders(const std::string& folder) {
+  if (folder.empty()) return;
+  DWORD a = GetFileAttributesA(folder.c_str());
+  if (a != INVALID_FILE_ATTRIBUTES) {
+    if (a & FILE_ATTRIBUTE_DIRECTORY) return;
+    throw Error(ARC_ERROR_MAKEDIRECTORY, "cannot create folder " + folder + ": a file has that name");
+  }
+  std::string parent = parent_of(folder);
+  if (!parent.empty() && parent != folder && parent.back() != ':') make_folders(parent);
+  if (!CreateDirectoryA(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
+    throw Error(ARC_ERROR_MAKEDIRECTORY, "cannot create folder " + folder);
+}
+
+FILETIME filetime(uint64_t t) {
+  FILETIME f;
+  f.dwLowDateTime = static_cast<DWORD>(t);
+  f.dwHighDateTime = static_cast<DWORD>(t >> 32);
+  return f;
+}
+
+// Writes the current entry's data into dest through a temporary file; false when stopped.
+bool write_entry(Reader& reader, const Planned& p, Progress& progress) {
+  std::string folder = parent_of(p.dest);
+  make_folders(folder);
+  TempFile tmp(folder.empty() ? "." : folder);
+  uint64_t done = 0, reported = 0;
+  bool stopped = false;
+  reader.read_data([&](const void* data, size_t size) {
+    if (!write_all(tmp.handle(), data, size)) throw Error(ARC_ERROR_CANNOT_WRITE, "cannot write " + p.dest);
+    done += size;
+    if (done - reported >= (1u << 20)) {
+      reported = done;
+      if (progress.send(ARC_STATE_INPROCESS, done)) {
+        stopped = true;
+        return false;
+      }
+    }
+    return true;
+  });
+  if (stopped) return false;
+  FILETIME write = filetime(p.info.mtime), access = filetime(p.info.atime), create = filetime(p.info.ctime);
+  if (p.info.mtime)
+    SetFileTime(tmp.handle(), p.info.ctime ? &create : nullptr, p.info.atime ? &access : nullptr, &write);
+  DWORD existing = GetFileAttributesA(p.dest.c_str());
+  if (existing != INVALID_FILE_ATTRIBUTES && (existing & FILE_ATTRIBUTE_READONLY))
+    SetFileAttributesA(p.dest.c_str(), FILE_ATTRIBUTE_NORMAL);
+  if (!tmp.commit(p.dest)) throw Error(ARC_ERROR_CANNOT_WRITE, "cannot write " + p.dest);
+  DWORD keep = p.info.attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+  if (keep) SetFileAttributesA(p.dest.c_str(), keep);
+  return !progress.send(ARC_STATE_INPROCESS, done);
+}
+
+}  // namespace
+
+int extract(const Request& r, Output& out) {
+  std::vector<Planned> planned = plan(r);
+  if (!r.base_dir.empty()) make_folders(full_path(r.base_dir.substr(0, r.base_dir.size() - 1)));
+  Reader reader(r.archive, r.password);
+  Progress progress;
+  int result = ARC_OK;
+  size_t next = 0, index = 0;
+  for (; next < planned.size(); ++index) {
+    if (!reader.next()) throw Error(ARC_ERROR_CORRUPT, r.archive + ": entries vanished between two readings");
+    const Planned& p = planned[next];
+    if (p.index != index) continue;
+    ++next;
+    progress.entry(p.info, p.dest);
+    if (progress.send(ARC_STATE_BEGIN, 0)) return ARC_ERROR_USER_CANCEL;
+    if (p.info.directory) {
+      make_folders(p.dest);
+      continue;
+    }
+    DWORD existing = GetFileAttributesA(p.dest.c_str());
+    if (existing != INVALID_FILE_ATTRIBUTES) {
+      if (existing & FILE_ATTRIBUTE_DIRECTORY)
+        throw Error(ARC_ERROR_CANNOT_WRITE, "cannot write " + p.dest + ": a folder has that name");
+      if (r.skip_existing) continue;
+      if (!r.overwrite) {
+        out.line("kept existing " + p.dest);
+        result = ARC_ERROR_ALREADY_EXIST;
+        continue;
+      }
+    }
+    if (!write_entry(reader, p, progress)) return ARC_ERROR_USER_CANCEL;
+    out.line("extracted " + p.dest);
+  }
+  progress.send(ARC_STATE_END, 0);
+  return result;
+}
+
+bool check(const std::string& archive, bool quick) {
+  try {
+    Reader reader(archive, std::nullopt);
+    while (reader.next())
+      if (!quick) reader.check_data();
+    return true;
+  } catch (const Error&) {
+    return false;
+  }
+}
+
+namespace {
+bool same_name(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i] == '/' ? '\\' : a[i], y = b[i] == '/' ? '\\' : b[i];
+    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
+    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
+    if (x != y) return false;
+  }
+  return true;
+}
+}  // namespace
+
+int extract_to_memory(const Request& r, BYTE* buffer, DWORD size, int32_t* time, WORD* attr, DWORD* written) {
+  if (written) *written = 0;
+  if (r.files.size() != 1) throw Error(ARC_ERROR_COMMAND_NAME, "one entry name expected");
+  std::string wanted = r.files[0];
+  // The ZIP driver's name filter: "[-]" for a leading '-', "[[]" for '['.
+  if (wanted.rfind("[-]", 0) == 0) wanted = "-" + wanted.substr(3);
+  for (size_t at; (at = wanted.find("[[]")) != std::string::npos;) wanted.replace(at, 3, "[");
+  Reader reader(r.archive, r.password);
+  while (archive_entry* e = reader.next()) {
+    EntryInfo info = describe(e);
+    if (info.directory || info.link || !same_name(info.name, wanted)) continue;
+    DWORD filled = 0;
+    bool more = false;
+    reader.read_data([&](const void* data, size_t n) {
+      size_t room = size - filled;
+      size_t take = std::min(room, n);
+      if (take) std::memcpy(buffer + filled, data, take);
+      filled += static_cast<DWORD>(take);
+      if (take < n) more = true;
+      return !more;
+    });
+    if (written) *written = filled;
+    if (time) *time = static_cast<int32_t>(archive_entry_mtime(e));
+    if (attr) *attr = static_cast<WORD>(info.attributes);
+    return more ? ARC_ERROR_MORE_DATA : ARC_OK;
+  }
+  return ARC_ERROR_NOT_FIND_FILE;
+}
+
+}  // namespace arcfam

@@ -1,0 +1,79 @@
+// A libarchive reader over a file opened through our Windows API, with the family's formats
+// only, and what the libraries read of each entry.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <windows.h>
+
+struct archive;
+struct archive_entry;
+
+namespace arcfam {
+
+class Reader {
+ public:
+  // Error(ARC_ERROR_ARC_FILE_OPEN) when the file cannot be opened, Error(ARC_ERROR_NOT_ARC_FILE)
+  // when it is not an archive of the family.
+  Reader(const std::string& path, const std::optional<std::string>& password);
+  ~Reader();
+  Reader(const Reader&) = delete;
+  Reader& operator=(const Reader&) = delete;
+
+  // The next header, or null at the end; Error for a damaged archive.
+  archive_entry* next();
+  // Reads the current entry's data in pieces; `sink` returns false to stop (then false).
+  // Error for damaged data (ARC_ERROR_CORRUPT), a missing or wrong password (ARC_ERROR_PASSWORD).
+  template <class Sink>
+  bool read_data(Sink&& sink);
+  // Decodes and drops the current entry's data (also checks it).
+  void check_data();
+  archive* handle() const { return a_; }
+
+  // Maps libarchive's last failure to one of our codes.
+  [[noreturn]] void fail(int fallback);
+
+ private:
+  bool block(const void*& data, size_t& size);
+  HANDLE file_ = INVALID_HANDLE_VALUE;
+  archive* a_ = nullptr;
+  std::vector<char> buffer_;
+  std::string path_;
+  friend struct ReaderCallbacks;
+};
+
+template <class Sink>
+bool Reader::read_data(Sink&& sink) {
+  const void* data;
+  size_t size;
+  while (block(data, size))
+    if (!sink(data, size)) return false;
+  return true;
+}
+
+// What a listing shows of an entry.
+struct EntryInfo {
+  std::string name;         // code-page text as shown ('\' between components), lossy
+  std::string utf8;         // the stored name in UTF-8 when the format gives one
+  std::string raw;          // the stored bytes otherwise
+  bool directory = false;
+  bool root = false;        // "." itself: the destination folder, nothing to make
+  bool link = false;        // symbolic or hard link, device, FIFO: never extracted
+  bool encrypted = false;
+  int64_t size = 0;
+  int64_t compressed = 0;
+  uint64_t mtime = 0;       // FILETIME ticks, 0 when unknown
+  uint64_t atime = 0;
+  uint64_t ctime = 0;
+  uint32_t attributes = 0;  // FILE_ATTRIBUTE_*
+};
+
+EntryInfo describe(archive_entry* e);
+
+// The whole listing of an archive (headers only).
+std::vector<EntryInfo> list_archive(const std::string& path, const std::optional<std::string>& password);
+
+}  // namespace arcfam
