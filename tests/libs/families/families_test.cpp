@@ -4,6 +4,7 @@
 #include <archive_entry.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -247,6 +248,8 @@ TEST_F(Families, RemoveAndUpdateRewriteTheArchive) {
   // ZIP's update freshens the entries it has from the base folder.
   fs::path archive = dir_ / "change.zip";
   WriteFile(src / "日本語" / "表示.txt", "new text");
+  // Newer than the stored entry by more than the format's two-second steps.
+  fs::last_write_time(src / "日本語" / "表示.txt", fs::file_time_type::clock::now() + std::chrono::hours(1));
   Result updated = Arc({"-C", src.string(), "update", archive.string(), "日本語\\表示.txt"});
   EXPECT_EQ(0, updated.code) << updated.err;
   fs::path out = dir_ / "updated";
