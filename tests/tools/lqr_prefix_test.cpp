@@ -237,3 +237,30 @@ TEST_F(LqrPrefix, MissingPrefixIsCreatedOnFirstUse) {
 }
 
 }  // namespace
+
+namespace {
+
+class LqrPrefixDemo : public LqrPrefix {};
+
+TEST_F(LqrPrefixDemo, NeverWritesOverFilesItDidNotMake) {
+  ASSERT_EQ(0, run({"demo"}).code);
+  const fs::path install = prefix_ / "drive_c/Program Files/Norvane/LQRay3.0";
+  ASSERT_TRUE(fs::exists(install / "LQRay.exe"));
+  lqrtest::WriteFile(install / "Plugins" / "mine.dat", "a user's own");
+  const std::string exe = ReadFile(install / "LQRay.exe");
+  lqrtest::WriteFile(install / "LQRay.exe", "changed by the user");
+
+  Result refused = run({"demo"});
+  EXPECT_EQ(1, refused.code);
+  EXPECT_NE(std::string::npos, refused.err.find("  Plugins\\mine.dat\n")) << refused.err;
+  EXPECT_NE(std::string::npos, refused.err.find("--force")) << refused.err;
+  EXPECT_EQ("changed by the user", ReadFile(install / "LQRay.exe")) << "a refused demo wrote nothing";
+
+  Result forced = run({"demo", "--force"});
+  EXPECT_EQ(0, forced.code) << forced.err;
+  EXPECT_EQ(exe, ReadFile(install / "LQRay.exe"));
+  EXPECT_EQ("a user's own", ReadFile(install / "Plugins" / "mine.dat"));
+  EXPECT_EQ(2, run({"demo", "--please"}).code);
+}
+
+}  // namespace

@@ -137,8 +137,49 @@ bool link_updater(const std::string& start_folder) {
   return true;
 }
 
+// Files below folder (relative names, code page) that the demo did not make: a user's own, in a
+// prefix that already held an installation there. The updater's working folder and journal,
+// left by an interrupted demo update, count as the demo's.
+void foreign_files(const std::string& folder, const std::string& relative, const std::vector<std::string>& ours,
+                   std::vector<std::string>& found) {
+  WIN32_FIND_DATAA data;
+  HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &data);
+  if (find == INVALID_HANDLE_VALUE) return;
+  do {
+    std::string name = data.cFileName;
+    if (name == "." || name == "..") continue;
+    std::string path = relative.empty() ? name : relative + "\\" + name;
+    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+      if (relative.empty() && (lstrcmpiA(name.c_str(), "LQRPack") == 0 || lstrcmpiA(name.c_str(), "~LQRUpdate") == 0))
+        continue;
+      foreign_files(folder + "\\" + name, path, ours, found);
+      continue;
+    }
+    bool known = false;
+    for (const std::string& o : ours) known = known || lstrcmpiA(o.c_str(), path.c_str()) == 0;
+    if (!known) found.push_back(path);
+  } while (FindNextFileA(find, &data));
+  FindClose(find);
+}
+
 int run_demo(const Args& args) {
-  if (!args.empty()) return usage_error();
+  bool force = false;
+  for (const std::string& a : args) {
+    if (a != "--force") return usage_error("demo: unknown option '" + a + "'");
+    force = true;
+  }
+  std::vector<std::string> ours;
+  for (const DemoFile& f : installed_files()) ours.push_back(f.name);
+  for (const DemoFile& f : package_files()) ours.push_back(f.name);
+  std::vector<std::string> foreign;
+  foreign_files(kInstallFolder, "", ours, foreign);
+  if (!foreign.empty() && !force) {
+    std::fprintf(stderr, "lqr-prefix: %s holds files the demo did not make; nothing was changed:\n",
+                 to_utf8(kInstallFolder).c_str());
+    for (const std::string& f : foreign) std::fprintf(stderr, "  %s\n", to_utf8(f).c_str());
+    std::fprintf(stderr, "Give --force to write the demo there anyway (those files are left as they are).\n");
+    return 1;
+  }
   if (!make_folder(kInstallFolder)) return fail(GetLastError());
   std::vector<DemoFile> installed = installed_files();
   for (const DemoFile& f : installed)
@@ -153,7 +194,7 @@ int run_demo(const Args& args) {
   return 0;
 }
 
-const bool added = add_command({"demo", run_demo, "demo"});
+const bool added = add_command({"demo", run_demo, "demo [--force]"});
 
 }  // namespace
 }  // namespace lqr_prefix
