@@ -9,14 +9,6 @@
 // ("password TEXT" / "password-cancel").
 WINUSERAPI int WINAPI LqrPromptPassword(HWND hwndOwner, LPCSTR lpszCaption, LPSTR lpszBuffer, int cchBuffer);
 
-// Opens the folder-browse dialog (modal, owned by hwndOwner) with lpszTitle above the tree and
-// lpszInitialPath (a Windows path, may be NULL) selected. On OK copies the chosen folder as a
-// Windows path (ANSI code page, cut to cchOutPath-1 bytes) and returns TRUE; returns FALSE when
-// the user cancels. The headless driver answers from its script ("browse PATH" /
-// "browse-cancel").
-WINUSERAPI BOOL WINAPI LqrBrowseForFolder(HWND hwndOwner, LPCSTR lpszTitle, LPCSTR lpszInitialPath,
-                                          LPSTR lpszOutPath, int cchOutPath);
-
 // The component name of a window ("Form1", "Edit1", "Button2"), by which the headless driver's
 // script finds it and under which it is printed.
 WINUSERAPI BOOL WINAPI LqrSetWindowName(HWND hWnd, LPCSTR lpszName);

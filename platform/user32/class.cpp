@@ -10,7 +10,7 @@ namespace winapi::user32 {
 namespace {
 
 // The built-in classes lead the list; the program's own follow.
-constexpr size_t kBuiltInClasses = 4;
+constexpr size_t kBuiltInClasses = 5;
 
 std::vector<WindowClass>& classes() {
   static auto* list = new std::vector<WindowClass>{
@@ -18,6 +18,7 @@ std::vector<WindowClass>& classes() {
       {"EDIT", edit_proc, WinKind::Edit, 0, nullptr},
       {"BUTTON", button_proc, WinKind::Button, 0, nullptr},
       {PROGRESS_CLASSA, progress_proc, WinKind::Progress, 0, nullptr},
+      {"LqrBrowseDialog", browse_proc, WinKind::Browse, 0, nullptr},
   };
   return *list;
 }

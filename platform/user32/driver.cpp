@@ -23,7 +23,8 @@ int null_message_box(HWND, LPCSTR, LPCSTR, UINT type) {
   }
 }
 int null_prompt(HWND, LPCSTR, LPSTR, int) { return -1; }
-BOOL null_browse(HWND, LPCSTR, LPCSTR, LPSTR, int) { return FALSE; }
+void null_browse_build(browse::Dialog&) {}
+bool null_browse_run(browse::Dialog&) { return false; }
 void null_work_area(RECT& r) { r = RECT{0, 0, 1024, 768}; }
 
 Driver choose() {
@@ -68,7 +69,8 @@ void fill_null_slots(Driver& d) {
   if (!d.wait) d.wait = null_wait;
   if (!d.message_box) d.message_box = null_message_box;
   if (!d.prompt_password) d.prompt_password = null_prompt;
-  if (!d.browse_for_folder) d.browse_for_folder = null_browse;
+  if (!d.browse_build) d.browse_build = null_browse_build;
+  if (!d.browse_run) d.browse_run = null_browse_run;
   if (!d.work_area) d.work_area = null_work_area;
 }
 

@@ -1,4 +1,4 @@
-// Modal dialogs of the display driver: message boxes, the password prompt, the folder browser.
+// Modal dialogs of the display driver: message boxes and the password prompt.
 #include "lqrui.h"
 #include "user32_private.h"
 
@@ -22,21 +22,4 @@ int WINAPI LqrPromptPassword(HWND hwndOwner, LPCSTR lpszCaption, LPSTR lpszBuffe
     SetLastError(ERROR_CANCELLED);
   }
   return n;
-}
-
-BOOL WINAPI LqrBrowseForFolder(HWND hwndOwner, LPCSTR lpszTitle, LPCSTR lpszInitialPath, LPSTR lpszOutPath,
-                               int cchOutPath) {
-  if (!lpszOutPath || cchOutPath <= 0) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  lpszOutPath[0] = 0;
-  if (hwndOwner && !find_window(hwndOwner)) hwndOwner = nullptr;
-  BOOL ok = driver().browse_for_folder(hwndOwner, lpszTitle ? lpszTitle : "", lpszInitialPath ? lpszInitialPath : "",
-                                       lpszOutPath, cchOutPath);
-  if (!ok) {
-    lpszOutPath[0] = 0;
-    SetLastError(ERROR_CANCELLED);
-  }
-  return ok;
 }

@@ -7,10 +7,14 @@
 
 #include "windows.h"
 
+namespace winapi::browse {
+class Dialog;
+}
+
 namespace winapi::user32 {
 
 // What a window is to the driver: the built-in control classes get their own widgets.
-enum class WinKind { Generic, Static, Edit, Button, Progress };
+enum class WinKind { Generic, Static, Edit, Button, Progress, Browse };
 
 struct Window {
   HWND hwnd = nullptr;
@@ -88,6 +92,8 @@ LRESULT CALLBACK static_proc(HWND, UINT, WPARAM, LPARAM);
 LRESULT CALLBACK edit_proc(HWND, UINT, WPARAM, LPARAM);
 LRESULT CALLBACK button_proc(HWND, UINT, WPARAM, LPARAM);
 LRESULT CALLBACK progress_proc(HWND, UINT, WPARAM, LPARAM);
+// The folder-browse dialog's window (browse_dialog.cpp).
+LRESULT CALLBACK browse_proc(HWND, UINT, WPARAM, LPARAM);
 
 // ---- message queue (message.cpp)
 void purge_messages(HWND hwnd);
@@ -114,7 +120,10 @@ struct Driver {
   void (*wait)() = nullptr;
   int (*message_box)(HWND owner, LPCSTR text, LPCSTR caption, UINT type) = nullptr;
   int (*prompt_password)(HWND owner, LPCSTR caption, LPSTR buffer, int cch) = nullptr;
-  BOOL (*browse_for_folder)(HWND owner, LPCSTR title, LPCSTR initial, LPSTR out, int cch) = nullptr;
+  // The folder-browse dialog: build its view on its (hidden) window, then run it until the user
+  // confirms (true) or cancels (false).
+  void (*browse_build)(browse::Dialog& dialog) = nullptr;
+  bool (*browse_run)(browse::Dialog& dialog) = nullptr;
   void (*work_area)(RECT& r) = nullptr;
 };
 

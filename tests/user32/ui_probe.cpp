@@ -4,6 +4,7 @@
 
 #include "application.h"
 #include "lqrui.h"
+#include "shlobj.h"
 
 namespace {
 
@@ -71,9 +72,17 @@ class TProbeMain : public TForm {
       Application->MessageBox(n < 0 ? std::string("cancelled") : "answer " + std::string(answer), "Password", MB_OK);
     };
     Buttons[3]->OnClick = [this](TObject*) {
-      char folder[MAX_PATH];
-      if (LqrBrowseForFolder(Handle(), "Select", Edit1->Text().c_str(), folder, sizeof folder))
-        Edit1->SetText(folder);
+      char name[MAX_PATH];
+      BROWSEINFOA info{};
+      info.hwndOwner = Handle();
+      info.pszDisplayName = name;
+      info.lpszTitle = "Select";
+      info.ulFlags = BIF_RETURNONLYFSDIRS;
+      if (LPITEMIDLIST chosen = SHBrowseForFolderA(&info)) {
+        char folder[MAX_PATH];
+        if (SHGetPathFromIDListA(chosen, folder)) Edit1->SetText(folder);
+        ILFree(chosen);
+      }
     };
     Buttons[4]->OnClick = [this](TObject*) { Close(); };
     Buttons[5]->SetEnabled(false);

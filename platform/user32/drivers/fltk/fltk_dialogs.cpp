@@ -1,11 +1,10 @@
-// Modal dialogs of the FLTK driver: message boxes, the password prompt, the folder chooser.
+// Modal dialogs of the FLTK driver: message boxes and the password prompt.
 #include <FL/Fl.H>
 #include <FL/Fl_Box.H>
 #include <FL/Fl_Button.H>
 #include <FL/Fl_Double_Window.H>
 #include <FL/Fl_Return_Button.H>
 #include <FL/Fl_Secret_Input.H>
-#include <FL/Fl_File_Chooser.H>
 #include <FL/fl_draw.H>
 
 #include <algorithm>
@@ -16,7 +15,6 @@
 #include "codepage.h"
 #include "fltk_fonts.h"
 #include "fltk_widgets.h"
-#include "pathmap.h"
 
 namespace winapi::user32::fltk {
 namespace {
@@ -199,21 +197,6 @@ int prompt_password(HWND owner, LPCSTR caption, LPSTR buffer, int cch) {
   std::memcpy(buffer, answer.data(), n);
   buffer[n] = 0;
   return static_cast<int>(n);
-}
-
-BOOL browse_for_folder(HWND, LPCSTR title, LPCSTR initial, LPSTR out, int cch) {
-  std::string start;
-  DWORD error = 0;
-  if (!(initial && *initial && windows_to_unix(initial, start, error))) start.clear();
-  const char* chosen = fl_dir_chooser(ansi_to_utf8(title).c_str(), start.empty() ? nullptr : start.c_str(), 0);
-  if (!chosen || !*chosen) return FALSE;
-  std::string unix_path = chosen;
-  while (unix_path.size() > 1 && unix_path.back() == '/') unix_path.pop_back();
-  std::string windows = unix_to_windows(unix_path);
-  if (windows.empty() || windows.size() >= static_cast<size_t>(cch)) return FALSE;
-  std::memcpy(out, windows.data(), windows.size());
-  out[windows.size()] = 0;
-  return TRUE;
 }
 
 }  // namespace winapi::user32::fltk

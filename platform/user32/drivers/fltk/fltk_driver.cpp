@@ -295,7 +295,6 @@ Driver make_fltk_driver() {
   d.wait = fltk::wait;
   d.message_box = fltk::message_box;
   d.prompt_password = fltk::prompt_password;
-  d.browse_for_folder = fltk::browse_for_folder;
   d.work_area = fltk::work_area;
   return d;
 }

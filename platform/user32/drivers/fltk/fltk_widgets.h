@@ -15,7 +15,6 @@ std::string label_text(const std::string& ansi, bool literal_ampersands = false)
 // Modal dialogs (fltk_dialogs.cpp).
 int message_box(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
 int prompt_password(HWND owner, LPCSTR caption, LPSTR buffer, int cch);
-BOOL browse_for_folder(HWND owner, LPCSTR title, LPCSTR initial, LPSTR out, int cch);
 // Runs FLTK until the modal window closes.
 void run_modal(Fl_Widget* window);
 

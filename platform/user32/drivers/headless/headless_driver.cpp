@@ -4,8 +4,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <memory>
 
 #include "../../user32_private.h"
+#include "browse_dialog.h"
 #include "headless_output.h"
 #include "headless_script.h"
 
@@ -156,17 +158,61 @@ int prompt_password(HWND, LPCSTR, LPSTR out, int cch) {
   return static_cast<int>(std::strlen(out));
 }
 
-BOOL browse_for_folder(HWND, LPCSTR, LPCSTR, LPSTR out, int cch) {
+// Prints the dialog's state after each selection and its callback.
+class BrowseView final : public browse::View {
+ public:
+  explicit BrowseView(browse::Dialog& d) : d_(d) {}
+  void tree_changed(browse::Node&) override {}
+  void status_changed() override {}
+  void ok_changed() override {}
+  void selection_changed() override {
+    const browse::Node* n = d_.selection;
+    if (!n) return;
+    print_line("browse-select " + quote(n->path.empty() ? n->name : n->path) +
+               " status=" + quote(d_.status_line ? d_.status : std::string()) + " ok=" + (d_.ok_enabled ? "on" : "off"));
+  }
+
+ private:
+  browse::Dialog& d_;
+};
+
+void browse_build(browse::Dialog& d) { d.view = std::make_unique<BrowseView>(d); }
+
+// The dialog takes the browse actions at the head of the script. An action it cannot carry out
+// (no such folder, OK disabled) is reported and skipped; another kind of action cancels it and
+// stays; with nothing left the program waits for nobody: idle, and the dialog is cancelled.
+bool browse_run(browse::Dialog& d) {
   auto& s = state();
-  if (s.script.empty()) return FALSE;
-  Action a = s.script.front();
-  if (a.verb != Verb::Browse && a.verb != Verb::BrowseCancel) return FALSE;
-  s.script.pop_front();
-  if (a.verb == Verb::BrowseCancel) return FALSE;
-  // A folder path cut short would name another folder: a path that does not fit is no answer.
-  if (a.text.size() >= static_cast<size_t>(cch)) return FALSE;
-  copy_out(a.text, out, cch);
-  return TRUE;
+  for (;;) {
+    if (s.script.empty()) {
+      print_line("idle");
+      return false;
+    }
+    Action a = s.script.front();
+    switch (a.verb) {
+      case Verb::Browse:
+      case Verb::BrowseSelect: {
+        s.script.pop_front();
+        browse::Node* n = d.find(a.text);
+        if (!n) {
+          std::fprintf(stderr, "headless: \"%s\": no such folder in the dialog; skipped\n", a.source.c_str());
+          continue;
+        }
+        d.select(*n);
+        if (a.verb == Verb::BrowseSelect) continue;
+        if (d.ok_enabled) return true;
+        std::fprintf(stderr, "headless: \"%s\": OK is disabled; not confirmed\n", a.source.c_str());
+        continue;
+      }
+      case Verb::BrowseOk:
+        s.script.pop_front();
+        if (d.ok_enabled && d.selection) return true;
+        std::fprintf(stderr, "headless: \"%s\": OK is disabled; skipped\n", a.source.c_str());
+        continue;
+      case Verb::BrowseCancel: s.script.pop_front(); return false;
+      default: return false;
+    }
+  }
 }
 
 void work_area(RECT& r) { r = RECT{0, 0, 1920, 1040}; }
@@ -182,7 +228,8 @@ Driver make_headless_driver() {
   d.wait = headless::wait;
   d.message_box = headless::message_box;
   d.prompt_password = headless::prompt_password;
-  d.browse_for_folder = headless::browse_for_folder;
+  d.browse_build = headless::browse_build;
+  d.browse_run = headless::browse_run;
   d.work_area = headless::work_area;
   return d;
 }

@@ -20,14 +20,14 @@ bool parse_piece(const std::string& piece, Action& out) {
   bool has_rest;
   split_first(piece, verb, rest, has_rest);
   out.source = piece;
-  if (verb == "browse-cancel" || verb == "password-cancel") {
+  if (verb == "browse-cancel" || verb == "password-cancel" || verb == "browse-ok") {
     if (has_rest) return false;
-    out.verb = verb == "browse-cancel" ? Verb::BrowseCancel : Verb::PasswordCancel;
+    out.verb = verb == "browse-cancel" ? Verb::BrowseCancel : verb == "browse-ok" ? Verb::BrowseOk : Verb::PasswordCancel;
     return true;
   }
-  if (verb == "browse" || verb == "password") {
+  if (verb == "browse" || verb == "browse-select" || verb == "password") {
     if (!has_rest) return false;
-    out.verb = verb == "browse" ? Verb::Browse : Verb::Password;
+    out.verb = verb == "browse" ? Verb::Browse : verb == "browse-select" ? Verb::BrowseSelect : Verb::Password;
     out.text = utf8_to_ansi(rest);
     return true;
   }
