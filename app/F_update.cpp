@@ -41,6 +41,7 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner) {
   Button1->SetName("Button1");
   Button1->SetBounds(348, 32, 75, 25);
   Button1->SetCaption("Browse");
+  Button1->OnClick = [this](TObject* Sender) { Button1Click(Sender); };
 
   Button2 = new TButton(this);
   Button2->SetName("Button2");
@@ -63,6 +64,9 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner) {
   stored.ArchiverType = atYz1;
   stored.OutputSize = 2000;
   ArchiveFile1->ReadSettings(stored);
+
+  SHBrowseForFolderEx1 = new TSHBrowseForFolderEx(this);
+  SHBrowseForFolderEx1->SetName("SHBrowseForFolderEx1");
 
   OnShow = [this](TObject* Sender) { FormShow(Sender); };
   OnClose = [this](TObject* Sender, TCloseAction& Action) { FormClose(Sender, Action); };
@@ -88,6 +92,12 @@ void TForm1::FormClose(TObject* /*Sender*/, TCloseAction& /*Action*/) {
   DeleteFile(FWorkDir + "\\LQRPack.yz1");
   DeleteFile(FWorkDir + "\\LumoQRay-OM-J-101.pdf");
   RemoveDir(FWorkDir + "\\Patchkit");
+}
+
+// With the default settings the dialog opens on the drives folder and ignores the name.
+void TForm1::Button1Click(TObject* /*Sender*/) {
+  SHBrowseForFolderEx1->SetSelectFolderName(Edit1->Text());
+  if (SHBrowseForFolderEx1->Execute()) Edit1->SetText(SHBrowseForFolderEx1->FolderPath());
 }
 
 void TForm1::Button3Click(TObject* /*Sender*/) { Close(); }

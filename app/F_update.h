@@ -8,6 +8,7 @@
 
 #include "archivefile.h"
 #include "forms.h"
+#include "shbffex.h"
 
 class TForm1 : public TForm {
  public:
@@ -19,9 +20,11 @@ class TForm1 : public TForm {
   TButton* Button2;
   TButton* Button3;
   TArchiveFile* ArchiveFile1;
+  TSHBrowseForFolderEx* SHBrowseForFolderEx1;
 
   void FormShow(TObject* Sender);
   void FormClose(TObject* Sender, TCloseAction& Action);
+  void Button1Click(TObject* Sender);
   void Button2Click(TObject* Sender);
   void Button3Click(TObject* Sender);
 

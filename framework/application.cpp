@@ -14,10 +14,29 @@ TApplication::TApplication(TComponent* AOwner) : TComponent(AOwner) {}
 TApplication::~TApplication() {
   // Forms go last-created first, each taking its controls along.
   while (ComponentCount() > 0) delete Components(ComponentCount() - 1);
+  if (FHandle) DestroyWindow(FHandle);
   if (Application == this) Application = nullptr;
 }
 
 void TApplication::Initialize() { FTerminated = false; }
+
+HWND TApplication::Handle() {
+  if (FHandle && IsWindow(FHandle)) return FHandle;
+  static bool registered = false;
+  if (!registered) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.lpszClassName = "TApplication";
+    if (!RegisterClassA(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
+      throw Exception("Cannot register the application window class (error " + std::to_string(GetLastError()) + ")");
+    registered = true;
+  }
+  // Never shown: a captioned window of no size, so that its title is the task bar's name.
+  FHandle = CreateWindowExA(0, "TApplication", FTitle.c_str(), WS_POPUP | WS_CAPTION, 0, 0, 0, 0, nullptr, nullptr,
+                            nullptr, nullptr);
+  if (!FHandle) throw Exception("Cannot create the application window (error " + std::to_string(GetLastError()) + ")");
+  return FHandle;
+}
 
 void TApplication::AddForm(TForm* form) {
   if (FMainForm) return;

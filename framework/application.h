@@ -12,6 +12,9 @@ class TApplication : public TComponent {
   ~TApplication() override;
 
   void Initialize();
+  // The application's own hidden top-level window (made on first use): the owner of modal
+  // shell dialogs, disabled while they run.
+  HWND Handle();
   const std::string& Title() const { return FTitle; }
   void SetTitle(const std::string& value) { FTitle = value; }
 
@@ -46,6 +49,7 @@ class TApplication : public TComponent {
   std::string FTitle;
   TForm* FMainForm = nullptr;
   bool FTerminated = false;
+  HWND FHandle = nullptr;
 };
 
 extern TApplication* Application;

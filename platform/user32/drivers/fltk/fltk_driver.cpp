@@ -90,7 +90,7 @@ void place(Window& w) {
 
 void apply_text(Window& w) {
   Fl_Widget* widget = widget_of(w);
-  if (!widget) return;
+  if (!widget || w.kind == WinKind::Browse) return;  // its text is the title inside it
   switch (w.kind) {
     case WinKind::Edit: static_cast<Fl_Input*>(widget)->value(ansi_to_utf8(w.text).c_str()); break;
     default:
@@ -153,6 +153,7 @@ void init_once() {
 
 void create_window(Window& w) {
   init_once();
+  if (w.kind == WinKind::Browse) return;  // browse_build makes its window
   Fl_Widget* widget = nullptr;
   if (w.top_level()) {
     auto* win = new Fl_Double_Window(0, 0, 1, 1);
@@ -295,6 +296,8 @@ Driver make_fltk_driver() {
   d.wait = fltk::wait;
   d.message_box = fltk::message_box;
   d.prompt_password = fltk::prompt_password;
+  d.browse_build = fltk::browse_build;
+  d.browse_run = fltk::browse_run;
   d.work_area = fltk::work_area;
   return d;
 }
