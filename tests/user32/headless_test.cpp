@@ -17,6 +17,9 @@ const std::vector<std::string> kStart = {
     "Edit2=\"say \\\"\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88\\\"\\nnext\"",
 };
 
+// The folder dialog opens on its root, the desktop.
+const char* const kDesktopSelected = "browse-select \"Desktop\" status=\"\" ok=on";
+
 struct Row {
   const char* what;
   std::string script;
@@ -43,15 +46,25 @@ TEST(HeadlessDriver, ScriptsAndPrintedLines) {
         "message \"Password\" \"cancelled\"", "idle", "close Form1"},
        nullptr},
       {"browse confirmed, cancelled, and a dialog that meets another action",
-       "click Button4;browse c:\\Program Files;click Button1;click Button4;browse-cancel;click Button1;"
+       "click Button4;browse c:\\program files;click Button1;click Button4;browse-cancel;click Button1;"
        "click Button4;click Button1",
-       {"message \"Message\" \"c:\\\\Program Files\"", "message \"Message\" \"c:\\\\Program Files\"",
-        "message \"Message\" \"c:\\\\Program Files\"", "idle", "close Form1"},
+       {"show Browse \"Select\"", kDesktopSelected, "browse-select \"C:\\\\Program Files\" status=\"\" ok=on",
+        "hide Browse", "message \"Message\" \"C:\\\\Program Files\"", "show Browse \"Select\"", kDesktopSelected,
+        "hide Browse", "message \"Message\" \"C:\\\\Program Files\"", "show Browse \"Select\"", kDesktopSelected,
+        "hide Browse", "message \"Message\" \"C:\\\\Program Files\"", "idle", "close Form1"},
        nullptr},
-      {"a folder path longer than the caller's buffer is no answer, never a cut-short path",
+      {"a folder that is not there is reported and skipped; the dialog goes on",
        "click Button4;browse c:\\" + std::string(260, 'a') + ";click Button1",
-       {"message \"Message\" \"c:\\\\NORVANE\\\\LQRay3.0\"", "idle", "close Form1"},
-       nullptr},
+       {"show Browse \"Select\"", kDesktopSelected, "hide Browse", "message \"Message\" \"c:\\\\NORVANE\\\\LQRay3.0\"",
+        "idle", "close Form1"},
+       "no such folder"},
+      {"browse-select and browse-ok; OK disabled is not pressed; a dialog with nothing left is idle",
+       "click Button4;browse-select My Computer;browse-ok;browse-select c:\\WINDOWS;browse-ok;click Button1;"
+       "click Button4",
+       {"show Browse \"Select\"", kDesktopSelected, "browse-select \"My Computer\" status=\"\" ok=off",
+        "browse-select \"C:\\\\windows\" status=\"\" ok=on", "hide Browse", "message \"Message\" \"C:\\\\windows\"",
+        "show Browse \"Select\"", kDesktopSelected, "idle", "hide Browse", "idle", "close Form1"},
+       "OK is disabled"},
       {"Japanese text goes in as UTF-8 and comes back the same",
        "set Edit1 c:\\\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88;click Button1;click Button5",
        {"message \"Message\" \"c:\\\\\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88\"", "close Form1"},
