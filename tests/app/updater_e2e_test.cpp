@@ -14,6 +14,8 @@ namespace {
 using apptest::BytesWithSum;
 
 const char* const kStartFolder = "Start";  // c:\Start, where the updater is started
+// The folder dialog at its defaults opens on the drives folder, which has no path: OK is off.
+const char* const kDrivesSelected = "browse-select \"My Computer\" status=\"\" ok=off";
 
 std::vector<std::string> Start(const std::string& edit1) {
   return {"show Form2 \"Lumo-Q-Ray Updater\"", "hide Form2",
@@ -116,6 +118,20 @@ TEST(UpdaterEndToEnd, Headless) {
        Concat(Start("c:\\\\NORVANE\\\\LQRay3.0"),
               {"message \"Message\" \"Lumo-Q-Ray V3.0 is not installed.\"", "close Form1"}),
        {"lqrpack.YZ1"}, {"Patchkit/Keep.txt"}},
+      {"Browse: the drives folder opens, a chosen folder replaces Edit1, and Update works on it",
+       nullptr, false, {{"Mine/LQR/LQRay.exe", Current()}}, {},
+       "click Button1;browse c:\\mine\\lqr;click Button2",
+       Concat(Start("c:\\\\NORVANE\\\\LQRay3.0"),
+              {"show Browse \"\"", kDrivesSelected, "browse-select \"C:\\\\Mine\\\\LQR\" status=\"\" ok=on",
+               "hide Browse", "message \"Message\" \"Lumo-Q-Ray V3.0 is already updated.\"", "close Form1"}),
+       {}, {}},
+      {"Browse cancelled leaves Edit1 as it was",
+       nullptr, false, {{"Mine/LQR/LQRay.exe", Current()}}, {},
+       "set Edit1 c:\\Mine\\LQR;click Button1;browse-select c:\\Start;browse-cancel;click Button2",
+       Concat(Start("c:\\\\NORVANE\\\\LQRay3.0"),
+              {"show Browse \"\"", kDrivesSelected, "browse-select \"C:\\\\Start\" status=\"\" ok=on", "hide Browse",
+               "message \"Message\" \"Lumo-Q-Ray V3.0 is already updated.\"", "close Form1"}),
+       {}, {}},
   };
   for (size_t i = 0; i < std::size(rows); ++i) {
     const Row& row = rows[i];
