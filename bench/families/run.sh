@@ -17,7 +17,8 @@ echo "corpus: $(du -sb "$corpus" | cut -f1) bytes, $(find "$corpus" -type f | wc
 
 measure() {  # label, command...
   local t
-  t=$( { /usr/bin/time -f "%e %M" "${@:2}" >/dev/null 2>/dev/null; } 2>&1 | tail -n 1)
+  /usr/bin/time -o "$work/time.txt" -f "%e %M" "${@:2}" >/dev/null 2>&1 || echo "  ($1 failed)"
+  t=$(tail -n 1 "$work/time.txt")
   printf '%-28s %8s s %8s MiB\n' "$1" "$(echo "$t" | cut -d' ' -f1)" "$(( $(echo "$t" | cut -d' ' -f2) / 1024 ))"
 }
 
