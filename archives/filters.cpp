@@ -112,27 +112,61 @@ class TSelector {
     return name;
   }
 
+  void Report(int state, const std::string& name, const std::string& other = {}) {
+    if (!FProgress) return;
+    SetFieldText(FInfo.SourceFileName, name.substr(0, 512));
+    SetFieldText(FInfo.DestFileName, other.substr(0, 512));
+    FProgress(state, &FInfo, FAbort);
+  }
+
   void AddName(const std::string& name) {
     if (FExclusions && FExclusions->IndexOf(name) >= 0) return;
-    int before = FList->Count();
+    // The list compares without case: a second name that differs only in case is not added.
+    int existing = FList->IndexOf(name);
+    if (existing >= 0) {
+      if (FList->Strings(existing) != name) Report(FilterCaseClashState, name, FList->Strings(existing));
+      return;
+    }
     FList->Add(name);
-    if (FList->Count() == before || !FProgress) return;
-    SetFieldText(FInfo.SourceFileName, name.substr(0, 512));
-    FProgress(FilterProgressState, &FInfo, FAbort);
+    Report(FilterProgressState, name);
+  }
+
+  // A name the enumeration reports with '?' (never part of a real name) had a character the
+  // code page lacks: opened by that name it is not found, so it is left out and reported.
+  // Links are never followed or stored.
+  bool Selectable(const std::string& folder, const TSearchRec& sr) {
+    if (sr.Name.find('?') != std::string::npos) {
+      Report(FilterUnrepresentableState, MakeFileName(folder, sr.Name));
+      return false;
+    }
+    if (sr.FindData.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+      Report(FilterLinkState, MakeFileName(folder, sr.Name));
+      return false;
+    }
+    return true;
+  }
+
+  static bool Unreadable(int32_t rc) {
+    return rc != 0 && rc != ERROR_FILE_NOT_FOUND && rc != ERROR_NO_MORE_FILES && rc != ERROR_PATH_NOT_FOUND;
   }
 
   void Scan(const std::string& folder, const std::string& mask) {
     TSearchRec sr;
-    for (int32_t rc = FindFirst(MakeFileName(folder, mask), FAttr, sr); rc == 0 && !FAbort; rc = FindNext(sr)) {
-      if (sr.Name == "." || sr.Name == "..") continue;
+    int32_t rc = FindFirst(MakeFileName(folder, mask), FAttr, sr);
+    if (Unreadable(rc)) {
+      Report(FilterUnreadableState, folder.empty() ? "." : folder);
+      return;
+    }
+    for (; rc == 0 && !FAbort; rc = FindNext(sr)) {
+      if (sr.Name == "." || sr.Name == ".." || !Selectable(folder, sr)) continue;
       TDateTime t = FileTimeToDateTime(sr.FindData.ftLastWriteTime);
       if ((FFrom == 0 || FFrom <= t) && (FTo == 0 || t <= FTo)) AddName(EntryName(folder, sr));
     }
     FindClose(sr);
     if (FAbort || FOptions.r <= 0) return;
     if (FOptions.p > 0 && mask.find_first_of("?*") == std::string::npos) return;
-    for (int32_t rc = FindFirst(MakeFileName(folder, "*.*"), Folders, sr); rc == 0 && !FAbort; rc = FindNext(sr)) {
-      if ((sr.Attr & faDirectory) == 0 || sr.Name == "." || sr.Name == "..") continue;
+    for (rc = FindFirst(MakeFileName(folder, "*.*"), Folders, sr); rc == 0 && !FAbort; rc = FindNext(sr)) {
+      if ((sr.Attr & faDirectory) == 0 || sr.Name == "." || sr.Name == ".." || !Selectable(folder, sr)) continue;
       Scan(EntryName(folder, sr), mask);
     }
     FindClose(sr);

@@ -15,6 +15,12 @@
 // Reports a name as it is selected (state 0x0805); setting abort stops the selection.
 using TFilterProgress = std::function<void(int state, TExtractingInfoEx* info, bool& abort)>;
 constexpr int FilterProgressState = 0x0805;
+// A file or folder the selection leaves out although the request names it, reported with its
+// name in SourceFileName so that nothing is dropped silently:
+constexpr int FilterUnrepresentableState = 0x0806;  // the code page lacks a character of the name ('?')
+constexpr int FilterUnreadableState = 0x0807;       // a folder that cannot be read
+constexpr int FilterLinkState = 0x0808;             // a link: never followed or stored
+constexpr int FilterCaseClashState = 0x0809;        // differs only in case from DestFileName, which is kept
 
 // A two-digit year through the framework's century window, against the current local year.
 int ExpandTwoDigitYear(int year);

@@ -1,6 +1,7 @@
 // lqr-arc run as a program on temporary prefixes: round trips, passwords, damaged archives,
 // the command line it hands to the library, and its errors.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -264,6 +265,61 @@ TEST_F(LqrArc, SelfExtractorFromTheStubOnTheSearchPath) {
   Result listed = run({"--type", "atYz1", "list", (dir_ / "sfx" / "a.exe").string()});
   EXPECT_EQ(0, listed.code) << listed.err;
   EXPECT_NE(std::string::npos, listed.out.find(" a.txt\n")) << listed.out;
+}
+
+TEST_F(LqrArc, PackReportsEveryFileLeftOutByName) {
+  fs::path src = dir_ / "src";
+  WriteFile(src / "kept.txt", "kept");
+  WriteFile(src / "café.txt", "code page 932 has no é");
+  WriteFile(src / "Case.txt", "upper");
+  WriteFile(src / "case.txt", "lower");
+  WriteFile(src / "sub" / "inner.txt", "inner");
+  fs::create_symlink("inner.txt", src / "sub" / "file-link");
+  fs::create_directory_symlink("sub", src / "folder-link");
+  WriteFile(src / "locked" / "hidden.txt", "behind a folder that cannot be read");
+  fs::permissions(src / "locked", fs::perms::none);
+  const bool privileged = geteuid() == 0;  // reads any folder whatever its permissions
+
+  Result packed = run({"-C", src.string(), "pack", "out.yz1"});
+  fs::permissions(src / "locked", fs::perms::owner_all);
+  EXPECT_EQ(3, packed.code) << packed.err;
+  const char* const leftOut[] = {
+      "lqr-arc: left out \"caf?.txt\": the system's code page cannot represent its name\n",
+      "lqr-arc: left out \"case.txt\": differs only in case from \"Case.txt\", which is packed\n",
+      "lqr-arc: left out \"sub\\file-link\": a link, which is never followed or stored\n",
+      "lqr-arc: left out \"folder-link\": a link, which is never followed or stored\n",
+      "lqr-arc: left out \"locked\": the folder cannot be read\n",
+  };
+  for (const char* line : leftOut) {
+    if (privileged && std::string(line).find("locked") != std::string::npos) continue;
+    EXPECT_NE(std::string::npos, packed.err.find(line)) << line << "\n" << packed.err;
+  }
+  EXPECT_NE(std::string::npos, packed.err.find("lqr-arc: pack: " + std::to_string(privileged ? 4 : 5) + " left out"))
+      << packed.err;
+  // The rest is packed, each name once.
+  Result listed = run({"list", "out.yz1"});
+  ASSERT_EQ(0, listed.code) << listed.err;
+  std::string expected = " Case.txt\n kept.txt\n";
+  if (privileged) expected += " locked\\hidden.txt\n";
+  expected += " sub\\inner.txt\n";
+  std::string names;
+  for (size_t at = listed.out.find(':'); at != std::string::npos; at = listed.out.find(':', at + 1))
+    if (at + 3 < listed.out.size() && listed.out[at + 3] == ' ') {
+      size_t end = listed.out.find('\n', at);
+      names += listed.out.substr(at + 3, end + 1 - (at + 3));
+      at = end;
+    }
+  EXPECT_EQ(expected, names) << listed.out;
+
+  // Nothing selected: said so, no archive, not a success. A selection that passes no link (no
+  // recursion) exits 0 quietly.
+  Result empty = run({"-C", src.string(), "pack", "none.yz1", "*.none"});
+  EXPECT_EQ(1, empty.code);
+  EXPECT_NE(std::string::npos, empty.err.find("nothing to pack")) << empty.err;
+  EXPECT_FALSE(fs::exists(dir_ / "none.yz1"));
+  Result clean = run({"--option", "r=0", "-C", src.string(), "pack", "clean.yz1", "kept.txt", "sub\\inner.txt"});
+  EXPECT_EQ(0, clean.code) << clean.err;
+  EXPECT_EQ("", clean.err);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 // lqr-arc: lists, extracts, packs and checks archives through TArchiveFile.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -34,6 +35,9 @@ TArchiverType ParseType(const std::string& name) {
 struct Failure {
   std::string Text;
 };
+
+// The status of a pack that wrote the archive but left out files the request named.
+constexpr int LeftOutStatus = 3;
 
 // Text from an archive or a library (UTF-8) as it may reach the terminal: control characters
 // escaped, so that a name cannot move the cursor, clear the screen or fake a line.
@@ -119,6 +123,41 @@ HWND MakeOwnerWindow() {
   return owner;
 }
 
+// What the component's selection of files to pack reports: how many names it selected, and
+// each file or folder it left out, once, with the reason.
+struct TPackReport {
+  int Selected = 0;
+  std::vector<std::string> LeftOut;
+
+  // True for the selection's own states.
+  bool Take(int state, const TExtractingInfoEx& info) {
+    std::string name = "\"" + Shown(ToUtf8(FieldText(info.SourceFileName))) + "\"";
+    std::string reason;
+    switch (state) {
+      case FilterProgressState:
+        ++Selected;
+        return true;
+      case FilterUnrepresentableState:
+        reason = "the system's code page cannot represent its name";
+        break;
+      case FilterUnreadableState:
+        reason = "the folder cannot be read";
+        break;
+      case FilterLinkState:
+        reason = "a link, which is never followed or stored";
+        break;
+      case FilterCaseClashState:
+        reason = "differs only in case from \"" + Shown(ToUtf8(FieldText(info.DestFileName))) + "\", which is packed";
+        break;
+      default:
+        return false;
+    }
+    std::string line = "left out " + name + ": " + reason;
+    if (std::find(LeftOut.begin(), LeftOut.end(), line) == LeftOut.end()) LeftOut.push_back(line);
+    return true;
+  }
+};
+
 std::string FormatWriteTime(FILETIME utc) {
   FILETIME local;
   SYSTEMTIME st;
@@ -191,8 +230,12 @@ int RunRequest(const Request& r) {
       throw UsageError{"a password with a double quote cannot be passed on a command line"};
     options.UserOptions += " \"-p" + r.Password + "\"";
   }
-  if (r.Progress)
-    arc.OnProgress = [](TObject*, int state, TExtractingInfoEx* info, bool&) { ShowProgress(state, info); };
+  TPackReport packReport;
+  if (r.Progress || r.Command == "pack")
+    arc.OnProgress = [&packReport, &r](TObject*, int state, TExtractingInfoEx* info, bool&) {
+      if (info && packReport.Take(state, *info) && state != FilterProgressState) return;
+      if (r.Progress) ShowProgress(state, info);
+    };
   // Unpacking and self-extractors use the current driver; find one by content when the name
   // did not give it.
   if (arc.ArchiverType() == atAutoDetect && (r.Command == "extract" || r.Command == "sfx"))
@@ -215,7 +258,19 @@ int RunRequest(const Request& r) {
     } else if (r.Command == "extract") {
       CheckResult(arc, "extract", arc.UnpackFiles(owner, nullptr, base, files));
     } else if (r.Command == "pack") {
-      CheckResult(arc, "pack", arc.PackFiles(owner, nullptr, base, files));
+      int code = arc.PackFiles(owner, nullptr, base, files);
+      if (r.Progress && !packReport.LeftOut.empty()) std::fputc('\n', stderr);
+      for (const std::string& line : packReport.LeftOut) std::fprintf(stderr, "lqr-arc: %s\n", line.c_str());
+      CheckResult(arc, "pack", code);
+      // With the component choosing, an empty selection makes no archive.
+      if (options.PackFilter == pfComponent && packReport.Selected == 0)
+        throw Failure{"pack: nothing to pack: no file matches, so no archive was written"};
+      if (!packReport.LeftOut.empty()) {
+        finish();
+        std::fprintf(stderr, "lqr-arc: pack: %zu left out (listed above); the archive holds the rest\n",
+                     packReport.LeftOut.size());
+        return LeftOutStatus;
+      }
     } else if (r.Command == "remove") {
       CheckResult(arc, "remove", arc.RemoveItems(nullptr, nullptr, base, files));
     } else if (r.Command == "update") {
