@@ -37,7 +37,7 @@ const char* const HelpText =
     "  -V, --version        the version\n"
     "\n"
     "ARCHIVE, DIR and FILES are Windows paths in $WINEPREFIX (C:\\work\\a.yz1), or Unix paths\n"
-    "(/tmp/a.yz1). Exit status 0 on success; otherwise 1 with a message on stderr, or 2 for a\n"
-    "command line that cannot be used.\n";
+    "(/tmp/a.yz1). Exit status 0 on success; otherwise 1 with a message on stderr, 2 for a\n"
+    "command line that cannot be used, 3 when pack left out files it names on stderr.\n";
 
 }  // namespace lqr_arc
