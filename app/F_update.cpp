@@ -65,6 +65,8 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner) {
   stored.OutputSize = 2000;
   ArchiveFile1->ReadSettings(stored);
 
+  SCMake1 = new TSCMake(this);
+  SCMake1->SetName("SCMake1");
   SHBrowseForFolderEx1 = new TSHBrowseForFolderEx(this);
   SHBrowseForFolderEx1->SetName("SHBrowseForFolderEx1");
 

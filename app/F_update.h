@@ -8,6 +8,7 @@
 
 #include "archivefile.h"
 #include "forms.h"
+#include "scmake.h"
 #include "shbffex.h"
 
 class TForm1 : public TForm {
@@ -20,6 +21,7 @@ class TForm1 : public TForm {
   TButton* Button2;
   TButton* Button3;
   TArchiveFile* ArchiveFile1;
+  TSCMake* SCMake1;
   TSHBrowseForFolderEx* SHBrowseForFolderEx1;
 
   void FormShow(TObject* Sender);
@@ -36,6 +38,8 @@ class TForm1 : public TForm {
   // Shows the checksum when the DispSum file in the start folder asks for it.
   void ShowSumIfAsked(int32_t sum);
   void ReadCountryCode();
+  // After a full update with the NORVANE option: the manual's Start-menu shortcut.
+  void MakeStartMenuShortcuts();
 
   // The update itself (Update on an installation the package updates, or one already current).
   void ReadNorvaneOption();
