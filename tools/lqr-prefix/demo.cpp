@@ -12,6 +12,7 @@
 #include "commands.h"
 #include "demo.h"
 #include "pathmap.h"
+#include "shortcut.h"
 
 namespace lqr_prefix {
 namespace demo {
@@ -88,9 +89,25 @@ bool write_start_menu_links(const std::string& menu) {
   // "Lumo-Q-Ray 取扱説明書.lnk" in code page 932.
   for (const char* made_by_update : {"Lumo-Q-Ray Manual.lnk", "Lumo-Q-Ray \x8E\xE6\x88\xB5\x90\xE0\x96\xBE\x8F\x91.lnk"})
     DeleteFileA((menu + "\\" + made_by_update).c_str());
-  // Placeholders until the shortcut writer exists: the updater only looks for the names.
-  for (const char* link : {"Lumo-Q-Ray Ver3.0.lnk", "Lumo-Q-Ray Help.lnk"})
-    if (!write_file(menu + "\\" + link, "")) return false;
+  // The product's shortcut and the old help shortcut that a full update replaces.
+  const std::string install = kInstallFolder;
+  const struct {
+    const char* name;
+    std::string target;
+  } links[] = {{"Lumo-Q-Ray Ver3.0.lnk", install + "\\LQRay.exe"},
+               {"Lumo-Q-Ray Help.lnk", install + "\\Help\\LQRay.htm"}};
+  for (const auto& link : links) {
+    Shortcut fields;
+    fields.target = widen(to_utf8(link.target));
+    fields.work_dir = widen(to_utf8(install));
+    std::string file = menu + "\\" + link.name;
+    HRESULT hr = write_shortcut(widen(to_utf8(file)), fields);
+    if (FAILED(hr)) {
+      SetLastError((hr & 0xFFFF0000) == 0x80070000 ? static_cast<DWORD>(hr & 0xFFFF) : ERROR_GEN_FAILURE);
+      return false;
+    }
+    report("link", file);
+  }
   return true;
 }
 
