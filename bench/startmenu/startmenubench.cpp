@@ -1,0 +1,98 @@
+// startmenu-bench make UNIXDIR ENTRIES  a Start-menu tree: 100 program folders of small links
+// startmenu-bench floor UNIXDIR         readdir + lstat + getxattr per entry: the floor
+// startmenu-bench find WINDIR           FindFileFolder for a name the tree does not hold (so it
+//                                      walks every entry, pumping messages after each), with the
+//                                      main window shown through the driver of LQR_UI
+// Each walk prints "<entries or result> <wall seconds> s <cpu seconds> cpu".
+#include <dirent.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <time.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "F_update.h"
+#include "application.h"
+#include "update/startmenu.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
+
+double CpuSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
+int Make(const std::string& root, long entries) {
+  constexpr long kFolders = 100;
+  long per_folder = entries / kFolders - 1;  // the folder itself is an entry too
+  if (per_folder < 1) per_folder = 1;
+  for (long f = 0; f < kFolders; ++f) {
+    std::filesystem::path folder = std::filesystem::path(root) / ("Program " + std::to_string(f));
+    std::filesystem::create_directories(folder);
+    for (long l = 0; l < per_folder; ++l) std::ofstream(folder / ("Shortcut " + std::to_string(l) + ".lnk")) << "L";
+  }
+  std::printf("%ld entries\n", kFolders * (per_folder + 1));
+  return 0;
+}
+
+long Walk(const std::string& dir) {
+  DIR* d = opendir(dir.c_str());
+  if (!d) return 0;
+  long entries = 0;
+  char value[64];
+  while (dirent* e = readdir(d)) {
+    if (!std::strcmp(e->d_name, ".") || !std::strcmp(e->d_name, "..")) continue;
+    std::string path = dir + "/" + e->d_name;
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) continue;
+    ++entries;
+    (void)lgetxattr(path.c_str(), "user.DOSATTRIB", value, sizeof value);
+    if (S_ISDIR(st.st_mode)) entries += Walk(path);
+  }
+  closedir(d);
+  return entries;
+}
+
+int Floor(const std::string& dir) {
+  auto start = Clock::now();
+  double cpu = CpuSeconds();
+  long entries = Walk(dir);
+  std::printf("%ld %.4f s %.4f cpu\n", entries, Seconds(start), CpuSeconds() - cpu);
+  return 0;
+}
+
+int Find(const std::string& dir) {
+  Application->Initialize();
+  Application->CreateForm(Form1);
+  Form1->Show();
+  Form1->Repaint();
+  auto start = Clock::now();
+  double cpu = CpuSeconds();
+  std::string found = FindFileFolder(dir, "Lumo-Q-Ray Ver3.0.lnk");
+  double seconds = Seconds(start);
+  cpu = CpuSeconds() - cpu;
+  std::printf("%s %.4f s %.4f cpu\n", found.empty() ? "none" : found.c_str(), seconds, cpu);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string mode = argc > 1 ? argv[1] : "";
+  if (mode == "make" && argc == 4) return Make(argv[2], std::atol(argv[3]));
+  if (mode == "floor" && argc == 3) return Floor(argv[2]);
+  if (mode == "find" && argc == 3) return Find(argv[2]);
+  std::fprintf(stderr, "usage: startmenu-bench make UNIXDIR ENTRIES | floor UNIXDIR | find WINDIR\n");
+  return 2;
+}
