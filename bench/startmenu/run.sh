@@ -32,7 +32,7 @@ trap '[ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true' EXIT
 
 declare -A wall cpu
 add() { wall[$1]="${wall[$1]:-} $2"; cpu[$1]="${cpu[$1]:-} $3"; }
-times_of() { tail -n 1 | awk '{print $(NF-3), $(NF-1)}'; }
+times_of() { grep ' cpu$' | tail -n 1 | awk '{print $(NF-3), $(NF-1)}'; }
 
 for ((r = 1; r <= rounds; r++)); do
   read -r w c < <("$bin/startmenu-bench" floor "$menu" | times_of); add floor "$w" "$c"

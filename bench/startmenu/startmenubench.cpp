@@ -1,8 +1,8 @@
 // startmenu-bench make UNIXDIR ENTRIES  a Start-menu tree: 100 program folders of small links
 // startmenu-bench floor UNIXDIR         readdir + lstat + getxattr per entry: the floor
 // startmenu-bench find WINDIR           FindFileFolder for a name the tree does not hold (so it
-//                                      walks every entry, pumping messages after each), with the
-//                                      main window shown through the driver of LQR_UI
+//                                      walks every entry, pumping messages after each), with a
+//                                      window shown through the driver of LQR_UI
 // Each walk prints "<entries or result> <wall seconds> s <cpu seconds> cpu".
 #include <dirent.h>
 #include <sys/stat.h>
@@ -18,6 +18,7 @@
 #include <string>
 
 #include "F_update.h"
+#include "Fmessage.h"
 #include "application.h"
 #include "update/startmenu.h"
 
@@ -75,8 +76,11 @@ int Floor(const std::string& dir) {
 int Find(const std::string& dir) {
   Application->Initialize();
   Application->CreateForm(Form1);
-  Form1->Show();
-  Form1->Repaint();
+  // A window on screen for the pumped messages to paint (showing the main window would run
+  // discovery first).
+  Application->CreateForm(Form2);
+  Form2->Show();
+  Form2->Repaint();
   auto start = Clock::now();
   double cpu = CpuSeconds();
   std::string found = FindFileFolder(dir, "Lumo-Q-Ray Ver3.0.lnk");
