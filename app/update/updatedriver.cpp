@@ -57,8 +57,8 @@ void TForm1::RunFullUpdate() {
     Close();
     return;
   }
-  // MakeStartMenuShortcuts: the Start-menu link to the manual, under the NORVANE option.
-  // if (FNorvaneOption) MakeStartMenuShortcuts();
+  // The Start-menu link to the manual, under the NORVANE option.
+  if (FNorvaneOption) MakeStartMenuShortcuts();
   if (IsVistaOrLater()) UpdateVirtualStore();
   ShowUpdaterMessage("Update Completed.");
   Close();

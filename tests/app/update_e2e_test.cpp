@@ -408,3 +408,49 @@ TEST(WholeUpdateGui, UpdateUnderXvfb) {
 }
 
 }  // namespace
+
+namespace {
+
+// lnkinfo's value of one field ("<name><tabs>: <value>").
+std::string LnkInfoField(const fs::path& file, const std::string& name) {
+  lqrtest::RunResult r = lqrtest::Run({"/usr/bin/lnkinfo", {file.string()}});
+  for (const std::string& line : r.lines()) {
+    size_t colon = line.find(':');
+    if (colon == std::string::npos) continue;
+    std::string key = line.substr(0, colon);
+    key.erase(0, key.find_first_not_of(" \t"));
+    key.erase(key.find_last_not_of(" \t") + 1);
+    if (key == name) return line.substr(line.find_first_not_of(" \t", colon + 1));
+  }
+  return "<none>";
+}
+
+TEST(WholeUpdate, StartMenuLosesTheHelpShortcutAndGainsTheManual) {
+  const std::string menu = "c:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\Lumo-Q-Ray 3.0";
+  const struct {
+    const char* country;
+    std::string link;  // UTF-8
+    std::string manual;
+  } rows[] = {{"1", "Lumo-Q-Ray Manual.lnk", "LumoQRay(N)-OM-E-301.pdf"},
+              {"81", "Lumo-Q-Ray \xE5\x8F\x96\xE6\x89\xB1\xE8\xAA\xAC\xE6\x98\x8E\xE6\x9B\xB8.lnk",
+               "LumoQRay(N)-OM-J-300.pdf"}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.country);
+    Prepared p({.country = row.country});
+    fs::create_directories(p.rig.Host(menu));
+    ASSERT_TRUE(p.rig.prefix().Tool({"link", "create", menu + "\\Lumo-Q-Ray Ver3.0.lnk", std::string(kInstall) + "\\LQRay.exe"}));
+    ASSERT_TRUE(p.rig.prefix().Tool({"link", "create", menu + "\\Lumo-Q-Ray Help.lnk", std::string(kInstall) + "\\Help\\x.htm"}));
+    apptest::Result r = p.rig.RunUpdater(kPatchkit, kPatchkit, std::string("set Edit1 ") + kInstall + ";click Button2");
+    EXPECT_EQ(apptest::Join(Messages(r)), apptest::Join({Message("Update Completed.")}));
+    fs::path folder = p.rig.Host(menu);
+    EXPECT_FALSE(fs::exists(folder / "Lumo-Q-Ray Help.lnk"));
+    EXPECT_TRUE(fs::exists(folder / "Lumo-Q-Ray Ver3.0.lnk"));
+    fs::path manual = folder / fs::u8path(row.link);
+    ASSERT_TRUE(fs::exists(manual)) << manual;
+    EXPECT_EQ(LnkInfoField(manual, "Local path"), "C:\\Program Files\\Norvane\\LQRay3.0\\" + row.manual);
+    // The installed manual is the target, and the link carries its size.
+    EXPECT_EQ(LnkInfoField(manual, "File size"), std::to_string(fs::file_size(p.install / row.manual)) + " bytes");
+  }
+}
+
+}  // namespace
