@@ -57,7 +57,8 @@ long enumerate() {
   if (h == INVALID_HANDLE_VALUE) return 0;
   long folders = 0;
   do {
-    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ++folders;
+    bool dots = data.cFileName[0] == '.' && (!data.cFileName[1] || (data.cFileName[1] == '.' && !data.cFileName[2]));
+    if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !dots) ++folders;
   } while (FindNextFileA(h, &data));
   FindClose(h);
   return folders;
