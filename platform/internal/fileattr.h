@@ -21,9 +21,6 @@ DWORD attributes_of(const std::string& unix_path, const struct stat& lst, std::s
 // Stores the bits of attributes that are kept in the extended attribute (the rest ignored).
 bool store_attributes(const std::string& unix_path, bool is_directory, DWORD attributes, DWORD& error);
 
-// Windows error code for an errno value.
-DWORD error_from_errno(int e);
-
 FILETIME filetime_from_timespec(const struct timespec& ts);
 struct timespec timespec_from_filetime(const FILETIME& ft);
 

@@ -7,6 +7,7 @@
 #include <list>
 #include <mutex>
 
+#include "errno_map.h"
 #include "fileattr.h"
 #include "handles.h"
 #include "openfiles.h"

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "codepage.h"
+#include "errno_map.h"
 #include "fileattr.h"
 #include "handles.h"
 #include "pathmap.h"

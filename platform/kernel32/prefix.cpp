@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "codepage.h"
+#include "errno_map.h"
 #include "registry.h"
 #include "winbase.h"
 
@@ -57,20 +58,6 @@ std::string compute_dir(const char* env) {
   return dir;
 }
 
-DWORD error_from_errno(int e) {
-  switch (e) {
-    case ENOENT:
-    case ENOTDIR: return ERROR_PATH_NOT_FOUND;
-    case EACCES:
-    case EPERM:
-    case EROFS: return ERROR_ACCESS_DENIED;
-    case ENOSPC:
-    case EDQUOT: return ERROR_DISK_FULL;
-    case ENAMETOOLONG: return ERROR_FILENAME_EXCED_RANGE;
-    default: return ERROR_CANNOT_MAKE;
-  }
-}
-
 bool make_dirs(const std::string& path, DWORD& error) {
   for (size_t pos = 1; pos <= path.size(); ++pos) {
     if (pos != path.size() && path[pos] != '/') continue;
@@ -78,7 +65,7 @@ bool make_dirs(const std::string& path, DWORD& error) {
     if (mkdir(part.c_str(), 0777) == 0) continue;
     struct stat st;
     if (errno == EEXIST && stat(part.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
-    error = errno == EEXIST ? ERROR_ALREADY_EXISTS : error_from_errno(errno);
+    error = errno == EEXIST ? ERROR_ALREADY_EXISTS : error_creating(errno);
     return false;
   }
   return true;
@@ -88,7 +75,7 @@ bool make_link(const std::string& link, const char* target, DWORD& error) {
   struct stat st;
   if (lstat(link.c_str(), &st) == 0) return true;  // an existing drive mapping is the user's choice
   if (symlink(target, link.c_str()) == 0 || errno == EEXIST) return true;  // EEXIST: another process won
-  error = error_from_errno(errno);
+  error = error_creating(errno);
   return false;
 }
 
@@ -99,7 +86,7 @@ bool make_empty_file(const std::string& path, DWORD& error) {
     return true;
   }
   if (errno == EEXIST) return true;
-  error = error_from_errno(errno);
+  error = error_creating(errno);
   return false;
 }
 

@@ -5,28 +5,10 @@
 #include <cstdio>
 #include <string>
 
+#include "errno_map.h"
 #include "lqrcrt.h"
 #include "pathmap.h"
 #include "winbase.h"
-
-namespace {
-
-DWORD error_of_errno(int e) {
-  switch (e) {
-    case ENOENT: return ERROR_FILE_NOT_FOUND;
-    case ENOTDIR: return ERROR_PATH_NOT_FOUND;
-    case EACCES:
-    case EPERM:
-    case EISDIR:
-    case EROFS: return ERROR_ACCESS_DENIED;
-    case EMFILE:
-    case ENFILE: return ERROR_TOO_MANY_OPEN_FILES;
-    case EINVAL: return ERROR_INVALID_PARAMETER;
-    default: return ERROR_GEN_FAILURE;
-  }
-}
-
-}  // namespace
 
 FILE* WINAPI lqr_fopen(const char* windowsPath, const char* mode) {
   if (!windowsPath || !mode || !*mode) {
@@ -47,6 +29,7 @@ FILE* WINAPI lqr_fopen(const char* windowsPath, const char* mode) {
     return nullptr;
   }
   FILE* stream = std::fopen(unix_path.c_str(), mode);
-  if (!stream) SetLastError(error_of_errno(errno));
+  // Writing modes create the file: a missing folder on the way is ERROR_PATH_NOT_FOUND.
+  if (!stream) SetLastError(mode[0] == 'r' ? winapi::error_from_errno(errno) : winapi::error_creating(errno));
   return stream;
 }
