@@ -36,7 +36,7 @@ Key& Key::add_subkey(std::u16string_view key_name) {
 void Key::touch() {
   using namespace std::chrono;
   auto since_epoch = duration_cast<nanoseconds>(system_clock::now().time_since_epoch()).count();
-  stamp = since_epoch / 1000000000;
+  stamp = std::clamp<int64_t>(since_epoch / 1000000000, 0, kMaxStamp);
   // FILETIME counts 100 ns from 1601; 11644473600 s separate the two epochs.
   filetime = static_cast<uint64_t>(since_epoch / 100) + 116444736000000000ull;
 }
@@ -187,7 +187,9 @@ bool parse(std::string_view text, Document& doc, size_t& bad_line) {
     size_t end = text.find('\n', start);
     if (end == std::string_view::npos) end = text.size();
     std::string_view line = text.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    // Every CR before the break: a line kept verbatim must not end in one, or the next
+    // write would give it a break of its own and each read-write cycle would change the file.
+    while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     lines.push_back(line);
     start = end + 1;
   }
@@ -213,10 +215,15 @@ bool parse(std::string_view text, Document& doc, size_t& bad_line) {
       current = &doc.root;
       for (const auto& part : split_path(path)) current = &current->add_subkey(part);
       while (pos < line.size() && (line[pos] == u' ' || line[pos] == u'\t')) ++pos;
-      int64_t stamp = 0;
-      while (pos < line.size() && line[pos] >= u'0' && line[pos] <= u'9') stamp = stamp * 10 + (line[pos++] - u'0');
+      // A stamp beyond what a FILETIME holds is taken as the latest one (hand edits, damage):
+      // kept as it was, it would overflow on the next write and make the hive unreadable.
+      uint64_t stamp = 0;
+      while (pos < line.size() && line[pos] >= u'0' && line[pos] <= u'9') {
+        if (stamp <= kMaxStamp) stamp = stamp * 10 + (line[pos] - u'0');
+        ++pos;
+      }
       if (!only_blanks(std::u16string_view(line).substr(pos))) return false;
-      current->stamp = stamp;
+      current->stamp = static_cast<int64_t>(std::min<uint64_t>(stamp, kMaxStamp));
       current->filetime.reset();
       continue;
     }

@@ -1,14 +1,15 @@
-// The hive files on disk: loaded when they change, written back through a temporary file and a
-// rename so that a crash leaves the old or the new hive, never a torn one.
+// The hive files on disk: loaded when they change, written back whole (durable.h) so that a crash
+// leaves the old or the new hive, never a torn one. Writers in other processes wait on the lock
+// of the prefix folder; readers need none, as a hive file is only ever replaced whole.
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <mutex>
 
+#include "durable.h"
+#include "folder_lock.h"
 #include "prefix.h"
 #include "registry.h"
 #include "winerror.h"
@@ -36,18 +37,6 @@ struct Cached {
 
 std::recursive_mutex registry_lock;
 Cached cache[2];
-
-DWORD error_from_errno(int e) {
-  switch (e) {
-    case ENOENT: return ERROR_PATH_NOT_FOUND;
-    case EACCES:
-    case EPERM:
-    case EROFS: return ERROR_ACCESS_DENIED;
-    case ENOSPC:
-    case EDQUOT: return ERROR_DISK_FULL;
-    default: return ERROR_CANTWRITE;
-  }
-}
 
 bool stat_file(const std::string& path, Signature& sig, int& err) {
   struct stat st;
@@ -115,63 +104,17 @@ DWORD load(Cached& c, Hive hive, const std::string& path) {
 }
 
 DWORD save(Cached& c) {
-  static std::atomic<unsigned> counter{0};
   std::string text = serialize(c.doc);
-  std::string tmp = c.path + ".tmp" + std::to_string(getpid()) + "_" + std::to_string(counter++);
-  int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) return error_from_errno(errno);
-  size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = write(fd, text.data() + done, text.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int e = errno;
-      close(fd);
-      unlink(tmp.c_str());
-      return error_from_errno(e);
-    }
-    done += static_cast<size_t>(n);
-  }
-  if (fsync(fd) != 0 || close(fd) != 0) {
-    int e = errno;
-    unlink(tmp.c_str());
-    return error_from_errno(e);
-  }
-  if (rename(tmp.c_str(), c.path.c_str()) != 0) {
-    int e = errno;
-    unlink(tmp.c_str());
-    return error_from_errno(e);
-  }
+  // Never put in place a hive that the reader would refuse: every later call on it would fail.
+  Document check;
+  size_t bad_line = 0;
+  if (!parse(text, check, bad_line)) return ERROR_CANTWRITE;
+  DWORD error = replace_file(c.path, text);
+  if (error != ERROR_SUCCESS) return error;
   int err = 0;
   stat_file(c.path, c.sig, err);
   return ERROR_SUCCESS;
 }
-
-// Other processes' writers wait on an advisory lock of the prefix folder; readers need none, as a
-// hive file is only ever replaced whole.
-class WriterLock {
- public:
-  explicit WriterLock(const std::string& path) {
-    if (depth++ > 0) return;  // already held by this thread
-    size_t slash = path.rfind('/');
-    fd_ = open(slash == std::string::npos ? "." : path.substr(0, slash ? slash : 1).c_str(),
-               O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd_ >= 0)
-      while (flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
-      }
-  }
-  ~WriterLock() {
-    --depth;
-    if (fd_ >= 0) close(fd_);  // releases the lock
-  }
-  WriterLock(const WriterLock&) = delete;
-  WriterLock& operator=(const WriterLock&) = delete;
-
- private:
-  static thread_local int depth;
-  int fd_ = -1;
-};
-thread_local int WriterLock::depth = 0;
 
 }  // namespace
 
@@ -181,7 +124,7 @@ DWORD with_hive(Hive hive, bool may_write, const std::function<DWORD(Document&, 
   // The prefix first: creating it writes registry values, and its lock comes before ours.
   std::string path = hive_path(hive);
   std::lock_guard<std::recursive_mutex> guard(registry_lock);
-  std::optional<WriterLock> writer;
+  std::optional<FolderLock> writer;
   if (may_write) writer.emplace(path);
   Cached& c = cache[hive == Hive::machine ? 0 : 1];
   DWORD status = load(c, hive, path);

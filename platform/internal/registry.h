@@ -16,6 +16,9 @@ namespace winapi::reg {
 // Simple upper-casing of UTF-16 text: the key under which names compare case-insensitively.
 std::u16string fold(std::u16string_view name);
 
+// The latest key stamp: its FILETIME (100 ns since 1601) still fits in 64 bits.
+constexpr int64_t kMaxStamp = 1833029933770;
+
 struct Value {
   std::u16string name;  // empty: the key's default value
   DWORD type = 0;
@@ -26,7 +29,7 @@ struct Key {
   std::u16string name;
   std::vector<Value> values;  // in file order; names unique ignoring case
   std::map<std::u16string, std::unique_ptr<Key>> subkeys;  // by folded name, so sorted
-  int64_t stamp = 0;                 // seconds since 1970 on the "[key]" line
+  int64_t stamp = 0;                 // seconds since 1970 on the "[key]" line, 0..kMaxStamp
   std::optional<uint64_t> filetime;  // the "#time=" line
   std::vector<std::string> extra;    // other "#" lines of the key, kept verbatim
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "registry.h"
 #include "scratch_prefix.h"
 #include "windows.h"
 
@@ -269,6 +270,63 @@ TEST_F(Registry, MalformedHiveIsReportedAndNeverRewritten) {
     EXPECT_EQ(ERROR_BADDB, RegSetValueExA(HKEY_CURRENT_USER, "v", 0, REG_SZ, reinterpret_cast<const BYTE*>("x"), 2));
     EXPECT_EQ(body, ScratchPrefix::read(user_reg_));
   }
+}
+
+// A stamp no FILETIME can hold is read as the latest one, so the next write stays readable.
+TEST_F(Registry, OutOfRangeStampsAreClamped) {
+  ScratchPrefix::write(user_reg_,
+                       "WINE REGISTRY Version 2\n[Software\\\\Huge] 9999999999999999999\n\"A\"=\"1\"\n"
+                       "[Software\\\\Other] 0\n\"A\"=\"1\"\n");
+  HKEY other = open(HKEY_CURRENT_USER, "Software\\Other");
+  DWORD one = 1;
+  ASSERT_EQ(ERROR_SUCCESS, RegSetValueExA(other, "N", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), 4));
+  RegCloseKey(other);
+  EXPECT_NE(std::string::npos, ScratchPrefix::read(user_reg_).find("\n[Software\\\\Huge] 1833029933770\n"))
+      << ScratchPrefix::read(user_reg_);
+  HKEY software = open(HKEY_CURRENT_USER, "Software");
+  ASSERT_NE(nullptr, software);
+  char name[16];
+  DWORD size = sizeof name;
+  FILETIME written{};
+  ASSERT_EQ(ERROR_SUCCESS, RegEnumKeyExA(software, 0, name, &size, nullptr, nullptr, nullptr, &written));
+  EXPECT_STREQ("Huge", name);
+  EXPECT_EQ(0xFFFFFFFFu, written.dwHighDateTime);
+  RegCloseKey(software);
+}
+
+// Reading a hive and writing it back twice gives the same bytes as writing it once.
+TEST_F(Registry, SerialisingIsStable) {
+  const std::string hives[] = {
+      kFixture,
+      "WINE REGISTRY Version 2\r\n;; header\r\r\n#arch=win32\r\r\r\n\r\n[A] 5\r\n#class=\"x\"\r\r\n\"v\"=\"1\"\r\n",
+      "WINE REGISTRY Version 2\n;; a\rb\n[A\\\\B] 1\n#time=1\n#x\n[a\\\\b] 2\n\"k\"=hex(7):61,\\\n  00\n",
+  };
+  for (size_t i = 0; i < sizeof hives / sizeof hives[0]; ++i) {
+    SCOPED_TRACE("hive " + std::to_string(i));
+    winapi::reg::Document doc;
+    size_t bad_line = 0;
+    ASSERT_TRUE(winapi::reg::parse(hives[i], doc, bad_line)) << bad_line;
+    std::string once = winapi::reg::serialize(doc);
+    ASSERT_TRUE(winapi::reg::parse(once, doc, bad_line)) << bad_line << "\n" << once;
+    EXPECT_EQ(once, winapi::reg::serialize(doc));
+  }
+}
+
+// What the reader would refuse is never renamed into place: the hive on disk stays usable.
+TEST_F(Registry, NeverWritesAHiveItCannotRead) {
+  std::string before = ScratchPrefix::read(user_reg_);
+  DWORD status = winapi::reg::with_hive(winapi::reg::Hive::user, true, [](winapi::reg::Document& doc, bool& changed) {
+    doc.root.add_subkey(u"Broken").stamp = -1;  // a stamp the reader does not take
+    changed = true;
+    return static_cast<DWORD>(ERROR_SUCCESS);
+  });
+  EXPECT_EQ(static_cast<DWORD>(ERROR_CANTWRITE), status);
+  EXPECT_EQ(before, ScratchPrefix::read(user_reg_));
+  HKEY key = open(HKEY_CURRENT_USER, "Software\\Fixture");
+  EXPECT_NE(nullptr, key);
+  RegCloseKey(key);
+  for (const auto& entry : std::filesystem::directory_iterator(prefix_.dir()))
+    EXPECT_EQ(std::string::npos, entry.path().filename().string().find(".tmp")) << entry.path();
 }
 
 }  // namespace
