@@ -1,8 +1,9 @@
 // Profile (INI) functions. Each call reads the file; a write changes only the lines it must and
-// replaces the file atomically.
+// replaces the file durably, other processes' writes to it waiting meanwhile.
 #include <cstring>
 #include <optional>
 
+#include "folder_lock.h"
 #include "profile_file.h"
 #include "winbase.h"
 
@@ -193,12 +194,20 @@ BOOL WINAPI WritePrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCST
   std::string path;
   DWORD error = ERROR_SUCCESS;
   if (!winapi::profile::resolve(lpFileName, path, error)) return fail(error);
+  // From reading to replacing, other writers of the file wait: each would lose the other's change.
+  winapi::FolderLock lock(winapi::profile::replaced_path(path));
   File f;
   if (!winapi::profile::load(path, f, error)) {
     if (error != ERROR_FILE_NOT_FOUND) return fail(error);
     if (!lpKeyName || !lpString) return TRUE;  // nothing to delete
     f = File();
   }
+  // In a UTF-8 or UTF-16 file, text the conversion would change (a lone lead byte) would be
+  // found under another name, and every later write would add another copy.
+  if (lpKeyName && lpString &&
+      !(winapi::profile::reads_back(f, app) && winapi::profile::reads_back(f, key) &&
+        winapi::profile::reads_back(f, lpString)))
+    return fail(ERROR_INVALID_PARAMETER);
 
   bool changed = false;
   size_t header = find_section(f, app);

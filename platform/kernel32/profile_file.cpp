@@ -7,31 +7,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 
 #include "codepage.h"
+#include "durable.h"
+#include "errno_map.h"
 #include "pathmap.h"
 #include "winerror.h"
 
 namespace winapi::profile {
 
 namespace {
-
-DWORD error_from_errno(int e) {
-  switch (e) {
-    case ENOENT: return ERROR_FILE_NOT_FOUND;
-    case ENOTDIR: return ERROR_PATH_NOT_FOUND;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-    case EISDIR: return ERROR_ACCESS_DENIED;
-    case ENOSPC:
-    case EDQUOT: return ERROR_DISK_FULL;
-    case ENAMETOOLONG: return ERROR_FILENAME_EXCED_RANGE;
-    default: return ERROR_GEN_FAILURE;
-  }
-}
 
 std::u16string units(std::string_view bytes) {
   std::u16string out;
@@ -168,14 +154,15 @@ bool load(const std::string& unix_path, File& file, DWORD& error) {
   return true;
 }
 
-bool store(const std::string& unix_path, const File& file, DWORD& error) {
-  static std::atomic<unsigned> counter{0};
-  // Replace the target of a symbolic link, not the link itself.
-  std::string target = unix_path;
+std::string replaced_path(const std::string& unix_path) {
+  // The target of a symbolic link is replaced, not the link itself.
   char real[PATH_MAX];
-  if (realpath(unix_path.c_str(), real)) target = real;
+  return realpath(unix_path.c_str(), real) ? std::string(real) : unix_path;
+}
 
-  mode_t mode = 0666;
+bool store(const std::string& unix_path, const File& file, DWORD& error) {
+  std::string target = replaced_path(unix_path);
+  int mode = -1;
   struct stat st;
   if (stat(target.c_str(), &st) == 0) {
     // Read-only is the owner lacking write permission (root included, as on Windows).
@@ -183,7 +170,7 @@ bool store(const std::string& unix_path, const File& file, DWORD& error) {
       error = ERROR_ACCESS_DENIED;
       return false;
     }
-    mode = st.st_mode & 07777;
+    mode = static_cast<int>(st.st_mode & 07777);
   } else if (errno != ENOENT) {
     error = error_from_errno(errno);
     return false;
@@ -194,36 +181,17 @@ bool store(const std::string& unix_path, const File& file, DWORD& error) {
     error = ERROR_PATH_NOT_FOUND;
     return false;
   }
-  std::string tmp = target + ".tmp" + std::to_string(getpid()) + "_" + std::to_string(counter++);
-  int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    error = error_from_errno(errno);
-    if (error == ERROR_FILE_NOT_FOUND) error = ERROR_PATH_NOT_FOUND;
-    return false;
+  error = replace_file(target, serialize(file), mode);
+  return error == ERROR_SUCCESS;
+}
+
+bool reads_back(const File& file, std::string_view text) {
+  switch (file.encoding) {
+    case Encoding::ansi: return true;
+    case Encoding::utf8_bom: return utf8_to_ansi(ansi_to_utf8(text)) == text;
+    case Encoding::utf16le: return utf16_to_ansi(ansi_to_utf16(text)) == text;
   }
-  if (mode != 0666) fchmod(fd, mode);
-  std::string bytes = serialize(file);
-  size_t done = 0;
-  bool ok = true;
-  while (done < bytes.size()) {
-    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ok = false;
-      break;
-    }
-    done += static_cast<size_t>(n);
-  }
-  if (ok && fsync(fd) != 0) ok = false;
-  int saved = errno;
-  if (close(fd) != 0 && ok) ok = false, saved = errno;
-  if (ok && rename(tmp.c_str(), target.c_str()) != 0) ok = false, saved = errno;
-  if (!ok) {
-    unlink(tmp.c_str());
-    error = error_from_errno(saved);
-    return false;
-  }
-  return true;
+  return false;
 }
 
 std::string_view trim(std::string_view s) {

@@ -35,8 +35,12 @@ bool resolve(const char* name, std::string& unix_path, DWORD& error);
 
 // Reads the file; a missing file gives ERROR_FILE_NOT_FOUND.
 bool load(const std::string& unix_path, File& file, DWORD& error);
-// Replaces the file atomically (temporary file in the same folder, then rename).
+// The file a store to unix_path replaces: the target of a symbolic link.
+std::string replaced_path(const std::string& unix_path);
+// Replaces the file durably (durable.h), keeping its mode.
 bool store(const std::string& unix_path, const File& file, DWORD& error);
+// Whether text, written into the file in its encoding, reads back as the same ANSI bytes.
+bool reads_back(const File& file, std::string_view text);
 
 // Line classification.
 std::string_view trim(std::string_view s);

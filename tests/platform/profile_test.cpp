@@ -176,6 +176,15 @@ TEST_F(Profile, Writes) {
        ERROR_INVALID_PARAMETER},
       {"= in a key refused", "[S]\r\n", "S", "a=b", "1", std::string("[S]\r\n"), FALSE, ERROR_INVALID_PARAMETER},
       {"] in a section refused", "[S]\r\n", "S]x", "a", "1", std::string("[S]\r\n"), FALSE, ERROR_INVALID_PARAMETER},
+      // A lone lead byte would be converted into another character and never be found again.
+      {"lone lead byte in a UTF-8 section refused", "\xef\xbb\xbf[S]\n"s, "s\xee", "k", "v",
+       "\xef\xbb\xbf[S]\n"s, FALSE, ERROR_INVALID_PARAMETER},
+      {"lone lead byte in a UTF-8 value refused", "\xef\xbb\xbf[S]\n"s, "S", "k", "v\x82",
+       "\xef\xbb\xbf[S]\n"s, FALSE, ERROR_INVALID_PARAMETER},
+      {"lone lead byte in a UTF-16 key refused", "\xff\xfe" + utf16le(u"[S]\r\n"), "S", "k\x82", "v",
+       "\xff\xfe" + utf16le(u"[S]\r\n"), FALSE, ERROR_INVALID_PARAMETER},
+      {"lone lead byte kept as it is in an ANSI file", "[S]\r\n", "s\xee", "k", "v",
+       std::string("[S]\r\n[s\xee]\r\nk=v\r\n")},
   };
   for (size_t i = 0; i < sizeof rows / sizeof rows[0]; ++i) {
     const WriteRow& row = rows[i];

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -227,6 +228,30 @@ TEST_F(LqrPrefix, ConcurrentWritersLoseNothing) {
   ASSERT_EQ(0, r.code) << r.err;
   for (int i = 0; i < 12; ++i)
     EXPECT_NE(std::string::npos, r.out.find("    v" + std::to_string(i) + "    REG_SZ    x\n")) << r.out;
+}
+
+// Two processes each setting many keys of one INI file, one program run per key: every write
+// that reported success is in the file afterwards.
+TEST_F(LqrPrefix, ConcurrentIniWritersLoseNothing) {
+  ASSERT_EQ(0, run({"init"}).code);
+  constexpr int kKeys = 100;
+  std::vector<std::unique_ptr<lqrtest::Child>> writers;
+  for (const char* name : {"a", "b"}) {
+    std::string script = "i=0; while [ $i -lt " + std::to_string(kKeys) + " ]; do " +
+                         lqrtest::ShellQuote(LQR_BUILD_DIR "/bin/lqr-prefix") + " ini set 'c:\\shared.ini' S " +
+                         name + "$i v || exit 1; i=$((i+1)); done";
+    writers.push_back(std::make_unique<lqrtest::Child>(
+        lqrtest::RunOptions("/bin/sh", {"-c", script}, {{"WINEPREFIX", prefix_.string()}})));
+  }
+  for (auto& writer : writers) {
+    std::optional<int> code = writer->Wait(300);
+    ASSERT_TRUE(code.has_value());
+    EXPECT_EQ(0, *code);
+  }
+  std::string text = ReadFile(prefix_ / "drive_c/shared.ini");
+  for (const char* name : {"a", "b"})
+    for (int i = 0; i < kKeys; ++i)
+      EXPECT_NE(std::string::npos, text.find("\r\n" + std::string(name) + std::to_string(i) + "=v\r\n")) << name << i;
 }
 
 TEST_F(LqrPrefix, MissingPrefixIsCreatedOnFirstUse) {
