@@ -6,10 +6,11 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <random>
 #include <string>
 
 #include "codepage.h"
+#include "durable.h"
+#include "errno_map.h"
 #include "fileattr.h"
 #include "openfiles.h"
 #include "pathmap.h"
@@ -36,66 +37,85 @@ bool resolve_existing(LPCSTR name, ResolvedPath& path, struct stat& lst) {
   return true;
 }
 
-// Copies data, mode, stored attributes and modification time of source into a temporary file
-// beside target, then renames it over target, so target is either old or complete.
-bool copy_file_contents(const std::string& source, const struct stat& st, const std::string& target) {
+// Fills a temporary file beside target with the data, stored attributes, mode and times of
+// source, complete and flushed; the caller renames it into place.
+DWORD copy_to_pending(const std::string& source, const struct stat& st, const std::string& target,
+                      PendingFile& out) {
   int in = open(source.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) return fail(error_from_errno(errno));
-  std::random_device random;
-  std::string temp;
-  int out = -1;
-  for (int attempt = 0; attempt < 16 && out < 0; ++attempt) {
-    char suffix[32];
-    std::snprintf(suffix, sizeof(suffix), ".~%08x.tmp", random());
-    temp = target + suffix;
-    out = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (out < 0 && errno != EEXIST) break;
-  }
-  if (out < 0) {
-    int e = errno;
+  if (in < 0) return error_from_errno(errno);
+  int e = out.create(target, 0600);
+  if (e) {
     close(in);
-    return fail(error_from_errno(e));
+    return error_creating(e);
   }
   char buffer[65536];
-  int error = 0;
   for (;;) {
     ssize_t n = read(in, buffer, sizeof(buffer));
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      error = errno;
-      break;
-    }
-    if (n == 0) break;
-    for (ssize_t done = 0; done < n;) {
-      ssize_t w = write(out, buffer + done, static_cast<size_t>(n - done));
-      if (w < 0 && errno == EINTR) continue;
-      if (w <= 0) {
-        error = w < 0 ? errno : ENOSPC;
-        break;
-      }
-      done += w;
-    }
-    if (error) break;
+    if (n < 0) e = errno;
+    if (n <= 0) break;
+    if ((e = write_all(out.fd(), buffer, static_cast<size_t>(n)))) break;
   }
   close(in);
-  if (!error) {
-    struct timespec times[2] = {st.st_atim, st.st_mtim};
-    futimens(out, times);
-    if (fchmod(out, st.st_mode & 07777) != 0) error = errno;
+  if (e) return error_from_errno(e);
+  // Attributes while the copy is still writable (user attributes need write permission), then
+  // the mode, then the times, which the two before would change.
+  struct stat lst;
+  DWORD attributes = lstat(source.c_str(), &lst) == 0 ? attributes_of(source, lst, {}) : FILE_ATTRIBUTE_ARCHIVE;
+  DWORD error = ERROR_SUCCESS;
+  // A file system without extended attributes keeps only what the mode holds (read-only).
+  if (!store_attributes(out.path(), false, attributes | FILE_ATTRIBUTE_ARCHIVE, error) && error != ERROR_NOT_SUPPORTED)
+    return error;
+  if (fchmod(out.fd(), st.st_mode & 07777) != 0) return error_from_errno(errno);
+  struct timespec times[2] = {st.st_atim, st.st_mtim};
+  if (futimens(out.fd(), times) != 0) return error_from_errno(errno);
+  e = out.finish();
+  return e ? error_from_errno(e) : ERROR_SUCCESS;
+}
+
+BOOL copy_file_contents(const std::string& source, const struct stat& st, const std::string& target) {
+  PendingFile pending;
+  DWORD error = copy_to_pending(source, st, target, pending);
+  if (error != ERROR_SUCCESS) return fail(error);
+  if (int e = pending.commit(target)) return fail(error_from_errno(e));
+  return TRUE;
+}
+
+// A move to another device: a copy, then the source removed. A target it replaces is kept aside
+// until the source is gone; when the source cannot be removed, the copy is taken back and the old
+// target put back, so that a failed move leaves both names as they were.
+BOOL move_across_devices(const std::string& source, const std::string& target, bool target_exists) {
+  struct stat st;
+  if (stat(source.c_str(), &st) != 0) return fail(error_from_errno(errno));
+  PendingFile copy;
+  DWORD error = copy_to_pending(source, st, target, copy);
+  if (error != ERROR_SUCCESS) return fail(error);
+  PendingFile aside;  // a free name beside target for the replaced file, removed on success
+  if (target_exists) {
+    int e = aside.create(target);
+    if (!e) e = aside.finish();
+    if (!e && rename(target.c_str(), aside.path().c_str()) != 0) e = errno;
+    if (e) return fail(error_from_errno(e));
   }
-  if (close(out) != 0 && !error) error = errno;
-  if (!error) {
-    struct stat lst;
-    DWORD attributes = lstat(source.c_str(), &lst) == 0 ? attributes_of(source, lst, {}) : FILE_ATTRIBUTE_ARCHIVE;
-    DWORD ignored = 0;
-    store_attributes(temp, false, attributes | FILE_ATTRIBUTE_ARCHIVE, ignored);
-    if (rename(temp.c_str(), target.c_str()) != 0) error = errno;
+  auto put_back = [&] {
+    if (!target_exists) {
+      unlink(target.c_str());
+    } else if (rename(aside.path().c_str(), target.c_str()) == 0) {
+      aside.release();
+    }
+    sync_folder_of(target);
+  };
+  if (int e = copy.commit(target)) {
+    put_back();
+    return fail(error_from_errno(e));
   }
-  if (error) {
-    unlink(temp.c_str());
-    return fail(error_from_errno(error));
+  if (unlink(source.c_str()) != 0) {
+    int e = errno;
+    put_back();
+    return fail(error_from_errno(e));
   }
-  return true;
+  if (int e = sync_folder_of(source)) return fail(error_from_errno(e));
+  return TRUE;
 }
 
 }  // namespace
@@ -129,7 +149,7 @@ BOOL WINAPI CopyFileA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, BOOL bFai
     if (S_ISDIR(existing.st_mode) || !(existing.st_mode & S_IWUSR)) return fail(ERROR_ACCESS_DENIED);
     if (!open_handles_allow_delete(existing.st_dev, existing.st_ino)) return fail(ERROR_SHARING_VIOLATION);
   }
-  return copy_file_contents(source.unix, st, target.unix) ? TRUE : FALSE;
+  return copy_file_contents(source.unix, st, target.unix);
 }
 
 BOOL WINAPI MoveFileExA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD dwFlags) {
@@ -158,17 +178,16 @@ BOOL WINAPI MoveFileExA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD d
     }
   }
   if (renameat2(AT_FDCWD, source.unix.c_str(), AT_FDCWD, destination.c_str(),
-                (dwFlags & MOVEFILE_REPLACE_EXISTING) || destination != target.unix ? 0 : RENAME_NOREPLACE) == 0)
-    return TRUE;
-  int e = errno;
-  if (e == EEXIST) return fail(ERROR_ALREADY_EXISTS);
-  if (e == EXDEV && (dwFlags & MOVEFILE_COPY_ALLOWED) && S_ISREG(lst.st_mode)) {
-    struct stat st;
-    if (stat(source.unix.c_str(), &st) != 0) return fail(error_from_errno(errno));
-    if (!copy_file_contents(source.unix, st, destination)) return FALSE;
-    if (unlink(source.unix.c_str()) != 0) return fail(error_from_errno(errno));
+                (dwFlags & MOVEFILE_REPLACE_EXISTING) || destination != target.unix ? 0 : RENAME_NOREPLACE) == 0) {
+    // Write-through: the rename is on disk when the call returns.
+    if (dwFlags & MOVEFILE_WRITE_THROUGH)
+      if (int e = sync_folders_after_rename(source.unix, destination)) return fail(error_from_errno(e));
     return TRUE;
   }
+  int e = errno;
+  if (e == EEXIST) return fail(ERROR_ALREADY_EXISTS);
+  if (e == EXDEV && (dwFlags & MOVEFILE_COPY_ALLOWED) && S_ISREG(lst.st_mode))
+    return move_across_devices(source.unix, destination, target.exists);
   return fail(error_from_errno(e));
 }
 

@@ -1,6 +1,11 @@
 // File handles and operations by name: dispositions, share modes, I/O, seeking, deleting,
 // copying, moving, folders.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -250,6 +255,61 @@ TEST_F(Files, DeleteCopyMove) {
   SetLastError(kJunk);
   EXPECT_FALSE(MoveFileA("C:\\F\\Existing.TXT", "C:\\F\\none\\x.txt"));
   EXPECT_EQ(static_cast<DWORD>(ERROR_PATH_NOT_FOUND), GetLastError());
+}
+
+// Sets or clears the append-only flag of a folder: nothing in it can then be removed, not even
+// by root. False when the file system or the process's rights do not allow it.
+bool set_append_only(const fs::path& folder, bool on) {
+  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  int flags = 0;
+  bool ok = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  flags = on ? (flags | FS_APPEND_FL) : (flags & ~FS_APPEND_FL);
+  ok = ok && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  close(fd);
+  return ok;
+}
+
+// A move to another device whose source cannot be removed after the copy takes the copy back:
+// the failed move leaves the source, and a target it would have replaced, as they were.
+TEST_F(Files, MoveAcrossDevicesThatCannotRemoveItsSource) {
+  const fs::path far = fs::path("/dev/shm") / ("lqr-move-" + std::to_string(getpid()));
+  struct stat here, there;
+  if (stat("/dev/shm", &there) != 0 || stat(dir_.c_str(), &here) != 0 || here.st_dev == there.st_dev)
+    GTEST_SKIP() << "no second device at /dev/shm";
+  fs::create_directories(dir_ / "locked");
+  ScratchPrefix::write(dir_ / "locked" / "src.txt", "new");
+  if (!set_append_only(dir_ / "locked", true)) GTEST_SKIP() << "cannot make a folder append-only here";
+  struct Cleanup {
+    fs::path locked, far;
+    ~Cleanup() {
+      set_append_only(locked, false);
+      std::error_code ec;
+      fs::remove_all(far, ec);
+    }
+  } cleanup{dir_ / "locked", far};
+  fs::create_directories(far);
+  const std::string target = "Z:\\dev\\shm\\" + far.filename().string() + "\\t.txt";
+  for (bool existing : {false, true}) {
+    SCOPED_TRACE(existing ? "replacing a target" : "new target");
+    if (existing) ScratchPrefix::write(far / "t.txt", "old");
+    SetLastError(kJunk);
+    EXPECT_FALSE(MoveFileExA("C:\\F\\locked\\src.txt", target.c_str(), MOVEFILE_COPY_ALLOWED | MOVEFILE_REPLACE_EXISTING));
+    EXPECT_EQ(static_cast<DWORD>(ERROR_ACCESS_DENIED), GetLastError());
+    EXPECT_EQ("new", ScratchPrefix::read(dir_ / "locked" / "src.txt"));
+    if (existing) {
+      EXPECT_EQ("old", ScratchPrefix::read(far / "t.txt"));
+    } else {
+      EXPECT_FALSE(fs::exists(far / "t.txt"));
+    }
+    size_t entries = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(far)) ++entries;
+    EXPECT_EQ(existing ? 1u : 0u, entries) << "left behind in " << far;
+  }
+  ASSERT_TRUE(set_append_only(dir_ / "locked", false));
+  EXPECT_TRUE(MoveFileExA("C:\\F\\locked\\src.txt", target.c_str(), MOVEFILE_COPY_ALLOWED | MOVEFILE_REPLACE_EXISTING));
+  EXPECT_FALSE(fs::exists(dir_ / "locked" / "src.txt"));
+  EXPECT_EQ("new", ScratchPrefix::read(far / "t.txt"));
 }
 
 TEST_F(Files, Folders) {
