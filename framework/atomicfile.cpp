@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include "pathutils.h"
+#include "streams.h"
 #include "strutils.h"
 #include "sysutils.h"
 
@@ -14,34 +15,34 @@ namespace {
 }
 }  // namespace
 
-void WriteFileAtomically(const std::string& fileName, std::string_view data) {
+void WriteFileAtomically(const std::string& fileName, const std::function<void(TStream& out)>& fill) {
   std::string folder = ExtractFilePath(ExpandFileName(fileName));
   if (folder.empty()) folder = ".";
   char temp[MAX_PATH + 1] = {};
   if (!GetTempFileNameA(folder.c_str(), "~lq", 0, temp)) Fail(fileName, GetLastError());
-  HANDLE h = CreateFileA(temp, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) {
-    DWORD error = GetLastError();
+  try {
+    {
+      TFileStream out(temp, fmCreate);
+      fill(out);
+      if (!FlushFileBuffers(out.Handle())) Fail(fileName, GetLastError());
+    }
+    if (!MoveFileExA(temp, fileName.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+      Fail(fileName, GetLastError());
+  } catch (...) {
     DeleteFileA(temp);
-    Fail(fileName, error);
+    throw;
   }
-  bool ok = true;
-  size_t done = 0;
-  while (ok && done < data.size()) {
-    DWORD chunk = static_cast<DWORD>(std::min<size_t>(data.size() - done, 1u << 30));
-    DWORD written = 0;
-    ok = WriteFile(h, data.data() + done, chunk, &written, nullptr) && written == chunk;
-    done += written;
-  }
-  if (ok) ok = FlushFileBuffers(h) != FALSE;
-  DWORD error = ok ? 0 : GetLastError();
-  CloseHandle(h);
-  if (ok && !MoveFileExA(temp, fileName.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-    ok = false;
-    error = GetLastError();
-  }
-  if (!ok) {
-    DeleteFileA(temp);
-    Fail(fileName, error ? error : ERROR_WRITE_FAULT);
-  }
+}
+
+void WriteFileAtomically(const std::string& fileName, std::string_view data) {
+  WriteFileAtomically(fileName, [&](TStream& out) {
+    HANDLE h = static_cast<THandleStream&>(out).Handle();
+    for (size_t done = 0; done < data.size();) {
+      DWORD chunk = static_cast<DWORD>(std::min<size_t>(data.size() - done, 1u << 30));
+      DWORD written = 0;
+      if (!WriteFile(h, data.data() + done, chunk, &written, nullptr)) Fail(fileName, GetLastError());
+      if (written != chunk) Fail(fileName, ERROR_WRITE_FAULT);
+      done += written;
+    }
+  });
 }

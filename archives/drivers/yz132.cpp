@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "archivertypes.h"
+#include "atomicfile.h"
 #include "filters.h"
 #include "pathutils.h"
 #include "streams.h"
@@ -94,39 +95,24 @@ void CopyAll(TStream& from, TStream& to) {
   }
 }
 
-[[noreturn]] void FailCreate(const std::string& fileName, DWORD error) {
-  throw EFCreateError("Cannot create file \"" + ExpandFileName(fileName) + "\". " + SysErrorMessage(error));
-}
-
-// Writes stub + archive + length into a temporary file beside outName and renames it over
-// outName only when all of it was written, so a failure never leaves a partial program.
+// Writes stub + archive + length in place of outName, all of it or nothing (atomicfile.h), so a
+// failure never leaves a partial program.
 void WriteSfx(const std::string& stubName, const std::string& archiveName, const std::string& outName) {
   TFileStream archive(archiveName, fmOpenRead | fmShareDenyWrite);
   int64_t archiveSize = archive.Size();
   // The trailer has 32 bits; a longer archive could not be found again behind the stub.
   if (archiveSize < 0 || archiveSize > 0xFFFFFFFFll)
     throw EArchiver("The archive \"" + archiveName + "\" is too large for a self-extracting archive (4 GiB at most).");
-  std::string folder = ExtractFilePath(ExpandFileName(outName));
-  if (folder.empty()) folder = ".";
-  char temp[MAX_PATH + 1] = {};
-  if (!GetTempFileNameA(folder.c_str(), "~yz", 0, temp)) FailCreate(outName, GetLastError());
-  try {
-    {
-      TFileStream out(temp, fmCreate);
-      TFileStream stub(stubName, fmOpenRead | fmShareDenyWrite);
-      CopyAll(stub, out);
-      CopyAll(archive, out);
-      const uint32_t n = static_cast<uint32_t>(archiveSize);
-      const unsigned char trailer[4] = {static_cast<unsigned char>(n >> 24), static_cast<unsigned char>(n >> 16),
-                                        static_cast<unsigned char>(n >> 8), static_cast<unsigned char>(n)};
-      out.WriteBuffer(trailer, 4);
-      if (out.Size() != out.Position()) throw EWriteError("Stream write error");
-    }
-    if (!MoveFileExA(temp, outName.c_str(), MOVEFILE_REPLACE_EXISTING)) FailCreate(outName, GetLastError());
-  } catch (...) {
-    DeleteFileA(temp);
-    throw;
-  }
+  WriteFileAtomically(outName, [&](TStream& out) {
+    TFileStream stub(stubName, fmOpenRead | fmShareDenyWrite);
+    CopyAll(stub, out);
+    CopyAll(archive, out);
+    const uint32_t n = static_cast<uint32_t>(archiveSize);
+    const unsigned char trailer[4] = {static_cast<unsigned char>(n >> 24), static_cast<unsigned char>(n >> 16),
+                                      static_cast<unsigned char>(n >> 8), static_cast<unsigned char>(n)};
+    out.WriteBuffer(trailer, 4);
+    if (out.Size() != out.Position()) throw EWriteError("Stream write error");
+  });
 }
 }  // namespace
 
