@@ -240,18 +240,18 @@ bool extract_file(const ArchiveReader& reader, DecodeAhead& data, const Planned&
   create.dwHighDateTime = DWORD(e.create_time >> 32);
   access.dwLowDateTime = DWORD(e.access_time);
   access.dwHighDateTime = DWORD(e.access_time >> 32);
-  SetFileTime(tmp.file.get(), e.create_time ? &create : nullptr, e.access_time ? &access : nullptr, &write);
-  if (!tmp.file.close()) throw Error(YZ1_ERROR_CANNOT_WRITE, "cannot write " + final_path);
+  if (!SetFileTime(tmp.file.get(), e.create_time ? &create : nullptr, e.access_time ? &access : nullptr, &write))
+    throw Error(YZ1_ERROR_CANNOT_WRITE, "cannot set the times of " + final_path);
   if (existing != INVALID_FILE_ATTRIBUTES && (existing & FILE_ATTRIBUTE_READONLY))
-    SetFileAttributesA(final_path.c_str(), FILE_ATTRIBUTE_NORMAL);
-  if (!MoveFileExA(tmp.path().c_str(), final_path.c_str(), MOVEFILE_REPLACE_EXISTING))
-    throw Error(YZ1_ERROR_CANNOT_WRITE, "cannot write " + final_path);
+    SetFileAttributesA(final_path.c_str(), FILE_ATTRIBUTE_NORMAL);  // a failure shows in the rename
+  if (!commit_file(tmp.file, tmp.path(), final_path)) throw Error(YZ1_ERROR_CANNOT_WRITE, "cannot write " + final_path);
   tmp.committed();
   folders.wrote(final_path);
   DWORD keep = e.attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                                FILE_ATTRIBUTE_ARCHIVE);
   // A new file already reads as archive; only other bits need storing.
-  if (keep & ~DWORD(FILE_ATTRIBUTE_ARCHIVE)) SetFileAttributesA(final_path.c_str(), keep);
+  if ((keep & ~DWORD(FILE_ATTRIBUTE_ARCHIVE)) && !SetFileAttributesA(final_path.c_str(), keep))
+    throw Error(YZ1_ERROR_CANNOT_WRITE, "cannot set the attributes of " + final_path);
   out.line("extracted " + final_path);
   return !progress.send(YZ1_STATE_INPROCESS, e.size);
 }

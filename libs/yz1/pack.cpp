@@ -197,9 +197,7 @@ int run_pack(const Command& cmd, Output& out, HWND window) {
   }
   writer.finish();
   sink.flush();
-  if (!tmp.file.close()) throw Error(YZ1_ERROR_CANNOT_WRITE, "cannot write " + cmd.archive);
-  if (!MoveFileExA(tmp.path.c_str(), archive_full.c_str(), MOVEFILE_REPLACE_EXISTING))
-    throw Error(YZ1_ERROR_CANNOT_WRITE, "cannot write " + cmd.archive);
+  if (!commit_file(tmp.file, tmp.path, archive_full)) throw Error(YZ1_ERROR_CANNOT_WRITE, "cannot write " + cmd.archive);
   tmp.committed = true;
   progress.send(YZ1_STATE_END, 0);
   out.line(std::to_string(writer.entry_count()) + " entries written to " + cmd.archive);

@@ -51,6 +51,12 @@ bool write_all(HANDLE h, const void* p, size_t n) {
   return true;
 }
 
+bool commit_file(FileHandle& file, const std::string& temp, const std::string& target) {
+  bool flushed = FlushFileBuffers(file.get()) != FALSE;
+  if (!file.close() || !flushed) return false;
+  return MoveFileExA(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
+}
+
 void FileSink::write(const void* p, size_t n) {
   pos_ += n;
   if (buf_.size() + n > kBuffer) {

@@ -66,6 +66,9 @@ class FileSink : public Sink {
 
 // Writes all n bytes; false on failure.
 bool write_all(HANDLE h, const void* p, size_t n);
+// Puts a finished temporary file in place of target for good: flushed, closed, renamed over
+// target with the rename written through. False on failure (the temporary file then remains).
+bool commit_file(FileHandle& file, const std::string& temp, const std::string& target);
 
 // "C:\a" + "b" => "C:\a\b"; "C:\a\" + "b" => "C:\a\b"; "" + "b" => "b".
 std::string join_path(std::string_view dir, std::string_view name);

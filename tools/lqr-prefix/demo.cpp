@@ -11,6 +11,7 @@
 
 #include "commands.h"
 #include "demo.h"
+#include "durable.h"
 #include "pathmap.h"
 #include "shortcut.h"
 
@@ -33,25 +34,19 @@ bool make_folder(const std::string& path, bool quiet) {
   return true;
 }
 
+// Replaces the file whole and durably (the platform's one writer for that).
 bool write_file(const std::string& path, const std::string& bytes, bool quiet) {
   size_t slash = path.rfind('\\');
   if (slash != std::string::npos && slash > 2 && !make_folder(path.substr(0, slash), quiet)) return false;
-  std::string temporary = path + ".lqr-new";
-  HANDLE file = CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  DWORD written = 0;
-  bool ok = bytes.empty() || (WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-                              written == bytes.size());
-  DWORD error = GetLastError();
-  if (!CloseHandle(file)) ok = false;
-  if (ok && MoveFileExA(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-    if (!quiet) report("file", path);
-    return true;
+  std::string unix_path;
+  DWORD error = ERROR_SUCCESS;
+  if (winapi::windows_to_unix(path, unix_path, error)) error = winapi::replace_file(unix_path, bytes);
+  if (error != ERROR_SUCCESS) {
+    SetLastError(error);
+    return false;
   }
-  if (ok) error = GetLastError();
-  DeleteFileA(temporary.c_str());
-  SetLastError(error);
-  return false;
+  if (!quiet) report("file", path);
+  return true;
 }
 
 }  // namespace demo
