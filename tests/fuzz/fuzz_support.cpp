@@ -1,5 +1,6 @@
 #include "fuzz_support.h"
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -31,11 +32,8 @@ void trace(const std::string& what) {
 
 namespace {
 // docs/fuzzing.md lists them with their reproducers.
-constexpr std::string_view kOpenFaults[] = {
-    "profile-unconvertible-text",  // a write to a UTF-8/UTF-16 profile that cannot read back
-    "hive-stamp-overflow",         // a key stamp too large for its type
-    "hive-stray-cr",               // a header line with a CR of its own changes on every write
-};
+// None is open now. With one: constexpr std::string_view kOpenFaults[] = {"name",  // what happens};
+constexpr std::array<std::string_view, 0> kOpenFaults{};
 }  // namespace
 
 bool open_fault(std::string_view name) {
