@@ -31,7 +31,7 @@ class PendingFile {
   PendingFile(const PendingFile&) = delete;
   PendingFile& operator=(const PendingFile&) = delete;
 
-  // Creates "<target>.~<random>.tmp" (0 or an errno): with exactly the mode given, or when
+  // Creates ".~lqr<unique>.tmp" beside target (0 or an errno): with exactly the mode given, or when
   // there is none (-1), as a new file the umask decides.
   int create(const std::string& target, int mode = -1);
   int fd() const { return fd_; }

@@ -4,8 +4,8 @@
 #include <cerrno>
 #include <string>
 
+#include "errno_map.h"
 #include "fileapi.h"
-#include "fileattr.h"
 #include "pathmap.h"
 #include "winbase.h"
 

@@ -61,8 +61,9 @@ int PendingFile::create(const std::string& target, int mode) {
   std::random_device random;
   for (int attempt = 0; attempt < 16; ++attempt) {
     char suffix[48];
-    std::snprintf(suffix, sizeof suffix, ".~%x%x%08x.tmp", static_cast<unsigned>(getpid()), counter++, random());
-    std::string name = target + suffix;
+    // A short name of its own: the target's may already be as long as a name can be.
+    std::snprintf(suffix, sizeof suffix, ".~lqr%x-%x-%08x.tmp", static_cast<unsigned>(getpid()), counter++, random());
+    std::string name = folder_of(target) + "/" + suffix;
     int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode < 0 ? 0666 : 0600);
     if (fd < 0 && errno == EEXIST) continue;
     if (fd < 0) return errno;

@@ -10,6 +10,8 @@
 
 #include "codepage.h"
 #include "com.h"
+#include "durable.h"
+#include "errno_map.h"
 #include "fileattr.h"
 #include "pathmap.h"
 #include "shelllink_format.h"
@@ -24,27 +26,6 @@ constexpr size_t kMaxLinkFileSize = 1 << 20;
 constexpr size_t kMaxText = 0xFFFF;
 
 HRESULT hresult_from_error(DWORD error) { return HRESULT_FROM_WIN32(error); }
-
-// PROVISIONAL until the platform's durable writer lands: the bytes go to a temporary file
-// beside the target, are flushed, and take its place in one rename.
-DWORD replace_file(const std::string& target, std::string_view bytes) {
-  // A short temporary name: the target's own may already be as long as a name can be.
-  std::string temp = target.substr(0, target.rfind('/') + 1) + ".~lnk" + std::to_string(getpid()) + ".tmp";
-  int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return error_from_errno(errno);
-  int error = 0;
-  for (size_t done = 0; done < bytes.size() && !error;) {
-    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) error = n < 0 ? errno : ENOSPC;
-    else done += static_cast<size_t>(n);
-  }
-  if (!error && fsync(fd) != 0) error = errno;
-  if (close(fd) != 0 && !error) error = errno;
-  if (!error && rename(temp.c_str(), target.c_str()) != 0) error = errno;
-  if (error) unlink(temp.c_str());
-  return error ? error_from_errno(error) : 0;
-}
 
 // Copies text into a caller's buffer of cch characters, cut at a character boundary of the
 // ANSI code page and always terminated.
@@ -403,7 +384,7 @@ HRESULT ShellLink::Save(LPCOLESTR name, BOOL remember) {
     // A folder or a read-only file is not replaced.
     if (S_ISDIR(st.st_mode) || !(st.st_mode & S_IWUSR)) return E_ACCESSDENIED;
   }
-  error = replace_file(resolved.unix, serialize_shell_link(data_));
+  error = winapi::replace_file(resolved.unix, serialize_shell_link(data_));
   if (error) return hresult_from_error(error);
   if (remember || !name) {
     current_file_ = resolved.windows;
