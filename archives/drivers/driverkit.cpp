@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "atomicfile.h"
 #include "pathutils.h"
 #include "filters.h"
 #include "streams.h"
@@ -50,31 +51,16 @@ void CopyAll(TStream& from, TStream& to) {
     to.WriteBuffer(buffer.data(), n);
   }
 }
-
-[[noreturn]] void FailCreate(const std::string& fileName, DWORD error) {
-  throw EFCreateError("Cannot create file \"" + ExpandFileName(fileName) + "\". " + SysErrorMessage(error));
-}
 }  // namespace
 
 void WriteJoinedFile(const std::string& outName, const std::vector<std::string>& parts) {
-  std::string folder = ExtractFilePath(ExpandFileName(outName));
-  if (folder.empty()) folder = ".";
-  char temp[MAX_PATH + 1] = {};
-  if (!GetTempFileNameA(folder.c_str(), "~sf", 0, temp)) FailCreate(outName, GetLastError());
-  try {
-    {
-      TFileStream out(temp, fmCreate);
-      for (const std::string& part : parts) {
-        TFileStream in(part, fmOpenRead | fmShareDenyWrite);
-        CopyAll(in, out);
-      }
-      if (out.Size() != out.Position()) throw EWriteError("Stream write error");
+  WriteFileAtomically(outName, [&](TStream& out) {
+    for (const std::string& part : parts) {
+      TFileStream in(part, fmOpenRead | fmShareDenyWrite);
+      CopyAll(in, out);
     }
-    if (!MoveFileExA(temp, outName.c_str(), MOVEFILE_REPLACE_EXISTING)) FailCreate(outName, GetLastError());
-  } catch (...) {
-    DeleteFileA(temp);
-    throw;
-  }
+    if (out.Size() != out.Position()) throw EWriteError("Stream write error");
+  });
 }
 
 void AssertionFailed(const char* text, const char* unit, int line) {

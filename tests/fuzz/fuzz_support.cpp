@@ -32,7 +32,7 @@ void trace(const std::string& what) {
 
 namespace {
 // docs/fuzzing.md lists them with their reproducers.
-// None is open now. With one: constexpr std::string_view kOpenFaults[] = {"name",  // what happens};
+// None is open now; with one, this is: constexpr std::string_view kOpenFaults[] = {"name"};
 constexpr std::array<std::string_view, 0> kOpenFaults{};
 }  // namespace
 
