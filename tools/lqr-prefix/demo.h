@@ -26,7 +26,7 @@ void report(const std::string& what, const std::string& path);
 // Creates the folder and its missing parents, reporting each unless `quiet`; false with the
 // error code set when it cannot.
 bool make_folder(const std::string& path, bool quiet = false);
-// Writes the file (folders made) through a temporary file renamed over it; reports it and the
+// Writes the file (folders made) whole and durably (durable.h); reports it and the
 // folders it made unless `quiet`. False with the error code set when it cannot.
 bool write_file(const std::string& path, const std::string& bytes, bool quiet = false);
 
