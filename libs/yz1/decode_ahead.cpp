@@ -62,11 +62,13 @@ void DecodeAhead::plan(std::vector<Span> spans) {
       units_.emplace_back().block = block;
     return units_.back();
   };
-  for (const Span& s : spans) {
+  for (size_t i = 0; i < spans.size(); ++i) {
+    const Span& s = spans[i];
     if (s.size == 0) {
       // Nothing to decode: rides along with whatever unit comes last.
       Unit& u = units_.empty() || units_.back().broken ? units_.emplace_back() : units_.back();
-      u.cuts.push_back(Cut{UINT64_MAX, UINT64_MAX, true});
+      u.cuts.push_back(Cut{UINT64_MAX, UINT64_MAX, true, i});
+      u.last_span = i;
       continue;
     }
     uint64_t at = s.offset, end = s.offset + s.size;
@@ -76,11 +78,14 @@ void DecodeAhead::plan(std::vector<Span> spans) {
       if (b == SIZE_MAX) {
         Unit& u = units_.emplace_back();
         u.broken = true;
+        u.last_span = i;
         break;
       }
       uint64_t block_end = blocks[b].raw_start + blocks[b].raw_size;
       uint64_t to = std::min(end, block_end);
-      unit_for(b, at).cuts.push_back(Cut{at, to, to == end});
+      Unit& u = unit_for(b, at);
+      u.cuts.push_back(Cut{at, to, to == end, i});
+      u.last_span = i;
       at = to;
     }
   }
@@ -92,7 +97,7 @@ void DecodeAhead::work() {
     Unit* u;
     {
       std::lock_guard<std::mutex> lock(m_);
-      if (stop_ || failed_ || taken_ == units_.size()) return;
+      if (stop_ || taken_ == units_.size()) return;
       u = &units_[taken_++];
     }
     std::exception_ptr error;
@@ -103,12 +108,12 @@ void DecodeAhead::work() {
       return;
     } catch (...) {
       error = std::current_exception();
+      decoder.reset();  // its stream is in an unknown state; the next block gets a fresh one
     }
     {
       std::lock_guard<std::mutex> lock(m_);
       u->error = error;
       u->done = true;
-      if (error) failed_ = true;
     }
     cv_.notify_all();
   }
@@ -124,7 +129,7 @@ void DecodeAhead::decode(Unit& u, StreamDecoder& decoder) {
   }
   for (const Cut& c : u.cuts) {
     if (c.from == UINT64_MAX) {  // an empty entry
-      push(u, Piece{std::make_unique<uint8_t[]>(1), 0, true, 0});
+      push(u, Piece{std::make_unique<uint8_t[]>(1), 0, true, 0, c.span});
       continue;
     }
     decoder.skip(c.from - pos);
@@ -139,6 +144,7 @@ void DecodeAhead::decode(Unit& u, StreamDecoder& decoder) {
       // A block is verified as soon as its last byte is out, before the piece that ends it.
       if (pos == block_end) decoder.finish();
       p.last = c.ends_span && pos == c.to;
+      p.span = c.span;
       push(u, std::move(p));
     }
   }
@@ -160,6 +166,7 @@ void DecodeAhead::push(Unit& u, Piece p) {
 
 Piece DecodeAhead::next() {
   std::unique_lock<std::mutex> lock(m_);
+  reading_ = true;
   for (;;) {
     if (current_ == units_.size()) throw std::logic_error("asked for data past the last entry");
     Unit& u = units_[current_];
@@ -169,16 +176,32 @@ Piece DecodeAhead::next() {
       u.ready.pop_front();
       bool was_full = u.ready_bytes + kPieceBytes > kMaxUnitBytes;
       u.ready_bytes -= p.size;
+      if (p.span < want_) {  // the rest of a span passed over
+        if (was_full) cv_.notify_all();
+        continue;
+      }
       lock.unlock();
       if (was_full) cv_.notify_all();
       crc_ = crc32_update(crc_, p.data.get(), p.size);
       p.crc = crc_;
-      if (p.last) crc_ = 0;
+      if (p.last) {
+        crc_ = 0;
+        ++want_;
+        reading_ = false;
+      }
       return p;
     }
-    if (u.error) std::rethrow_exception(u.error);
+    // The span wanted had data in the failed part of this unit.
+    if (u.error && want_ <= u.last_span) std::rethrow_exception(u.error);
     ++current_;
   }
+}
+
+void DecodeAhead::skip_span() {
+  if (!reading_) return;
+  reading_ = false;
+  crc_ = 0;
+  ++want_;
 }
 
 }  // namespace yz1

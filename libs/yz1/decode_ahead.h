@@ -30,6 +30,7 @@ struct Piece {
   size_t size = 0;
   bool last = false;
   uint32_t crc = 0;  // CRC-32 of the entry's data up to and including this piece
+  size_t span = 0;   // index of the span (entry) it belongs to
 };
 
 class DecodeAhead {
@@ -41,19 +42,25 @@ class DecodeAhead {
   DecodeAhead(const DecodeAhead&) = delete;
   DecodeAhead& operator=(const DecodeAhead&) = delete;
 
-  // The next piece; rethrows on the calling thread what decoding threw at this point.
+  // The next piece; rethrows on the calling thread what decoding threw at this point. A block
+  // that fails damages only the spans with data in it: after skip_span() the caller goes on
+  // with the next span, and next() throws again while spans of the failed block remain.
   Piece next();
+  // Passes over what is left of the span being read (nothing when its last piece came).
+  void skip_span();
 
  private:
   // The part of one span that lies in one block (raw data-stream offsets).
   struct Cut {
     uint64_t from, to;
     bool ends_span;
+    size_t span;
   };
   // One block's worth of work: its cuts, in increasing order, and what came out of them.
   struct Unit {
     size_t block = SIZE_MAX;  // SIZE_MAX: nothing to decode (empty entries, or a broken span)
     bool broken = false;      // a span runs past the archive's data
+    size_t last_span = 0;     // the last span with data in this unit
     std::vector<Cut> cuts;
     std::deque<Piece> ready;
     size_t ready_bytes = 0;
@@ -75,8 +82,11 @@ class DecodeAhead {
   size_t taken_ = 0;    // units handed to workers
   size_t current_ = 0;  // unit the caller reads from
   bool stop_ = false;
-  bool failed_ = false;  // a unit ended in an error: no further units are started
-  uint32_t crc_ = 0;     // running CRC of the entry the caller is reading (caller's thread only)
+  // The caller's side (caller's thread only): the span it reads, whether it has begun it, and
+  // the running CRC of its data.
+  size_t want_ = 0;
+  bool reading_ = false;
+  uint32_t crc_ = 0;
 
   std::vector<std::thread> workers_;
 };

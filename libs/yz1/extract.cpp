@@ -280,18 +280,28 @@ int run_extract(const Command& cmd, Output& out, HWND window) {
     if (p.entry->type != kTypeDirectory) spans.push_back(Span{p.entry->data_offset, p.entry->size});
   // From here until it is gone, the decoding threads share the reader.
   DecodeAhead data(reader, std::move(spans));
+  bool damaged = false;
   for (const Planned& p : planned) {
     if (p.entry->type == kTypeDirectory) {
       folders.make(base, p.parts, p.parts.size());
       continue;
     }
-    if (!extract_file(reader, data, p, base, cmd.overwrite, folders, progress, lines, result)) {
-      out.line("stopped by the owner window");
-      return YZ1_ERROR_USER_CANCEL;
+    try {
+      if (!extract_file(reader, data, p, base, cmd.overwrite, folders, progress, lines, result)) {
+        out.line("stopped by the owner window");
+        return YZ1_ERROR_USER_CANCEL;
+      }
+    } catch (const Error& e) {
+      // Blocks decode independently: a damaged entry is left unwritten (its temporary file is
+      // gone) and the others are still extracted.
+      if (e.code() != YZ1_ERROR_CORRUPT) throw;
+      data.skip_span();
+      out.line("damaged, not extracted: " + shown_name(*p.entry));
+      damaged = true;
     }
   }
   progress.send(YZ1_STATE_END, 0);
-  return result;
+  return damaged ? int(YZ1_ERROR_CORRUPT) : result;
 }
 
 int run_test(const Command& cmd, Output& out) {

@@ -9,6 +9,7 @@
 #include "codes.h"
 #include "format.h"
 #include "io.h"
+#include "reader.h"
 #include "writer.h"
 #include "yz1_fixture.h"
 
@@ -156,6 +157,49 @@ TEST_F(Yz1Test, DamagedArchivesAreReportedAndLeaveNoPartialFiles) {
       fs::remove_all(out);
     }
   }
+}
+
+TEST_F(Yz1Test, ExtractionGoesOnPastADamagedBlock) {
+  fs::path src = dir("src");
+  // Blocks of 1 MiB (-b1): entries before, inside, across and after the damaged block.
+  std::map<std::string, std::string> files = {{"a.bin", text_of(1500000, 11)}, {"b.txt", "small b"},
+                                              {"c.bin", text_of(1500000, 12)}, {"d.txt", "small d"},
+                                              {"e.bin", text_of(1500000, 13)}, {"f.txt", "small f"}};
+  for (const auto& [name, content] : files) write_file(src / name, content);
+  fs::path arc = root_ / "blocks.yz1";
+  ASSERT_EQ(run("c -b1 \"" + win(arc) + "\" \"" + win(src) + "\\\""), 0);
+  std::string bytes = read_file(arc);
+  std::vector<uint8_t> raw(bytes.begin(), bytes.end());
+  yz1::MemorySource source(raw);
+  yz1::ArchiveReader reader(source);
+  const yz1::Index& index = reader.index();
+  ASSERT_GE(index.blocks.size(), 4u);
+  const yz1::BlockInfo& hit = index.blocks[index.blocks.size() / 2];
+  bytes[hit.offset + hit.stored_size / 2] ^= 0x40;
+  write_file(arc, bytes);
+
+  fs::path out = dir("out");
+  std::string text;
+  EXPECT_EQ(run("x \"" + win(arc) + "\" \"" + win(out) + "\\\"", &text), YZ1_ERROR_CORRUPT);
+  std::map<std::string, std::string> got = tree(out);
+  int damaged = 0;
+  for (const yz1::EntryInfo& e : index.entries) {
+    SCOPED_TRACE(e.name);
+    bool touches = e.data_offset < hit.raw_start + hit.raw_size && hit.raw_start < e.data_offset + e.size;
+    bool reported = text.find("damaged, not extracted: " + e.name) != std::string::npos;
+    // Written whole, or reported and absent; only entries with data in the damaged block can fail.
+    if (got.count(e.name)) {
+      EXPECT_EQ(files[e.name], got[e.name]);
+      EXPECT_FALSE(reported) << text;
+    } else {
+      EXPECT_TRUE(reported) << text;
+      EXPECT_TRUE(touches);
+      ++damaged;
+    }
+  }
+  EXPECT_GE(damaged, 1);
+  EXPECT_GE(got.size(), 3u);
+  EXPECT_TRUE(temporaries(root_).empty());
 }
 
 TEST_F(Yz1Test, HostileNamesAreRefusedBeforeAnythingIsWritten) {
