@@ -164,6 +164,45 @@ TEST(Yz1DecodeAhead, ErrorsArriveBeforeTheDamagedEntryEnds) {
   EXPECT_EQ(code_of_last_entry(d, f), YZ1_ERROR_CORRUPT);
 }
 
+TEST(Yz1DecodeAhead, PastADamagedBlockTheOtherEntriesStillArrive) {
+  Fixture f = make_archive(3, std::nullopt);
+  std::vector<uint8_t> bad = f.archive;
+  BlockInfo hit;
+  {
+    MemorySource probe(f.archive);
+    ArchiveReader r(probe);
+    ASSERT_GT(r.index().blocks.size(), 3u);
+    hit = r.index().blocks[1];
+    bad[r.base() + hit.offset + hit.stored_size / 2] ^= 0x40;
+  }
+  for (unsigned workers : {1u, 2u}) {
+    SCOPED_TRACE(std::to_string(workers) + " workers");
+    MemorySource src(bad);
+    ArchiveReader r(src);
+    DecodeAhead d(r, spans_of(r), workers);
+    int damaged = 0;
+    for (size_t i = 0; i < f.data.size(); ++i) {
+      const EntryInfo& e = r.index().entries[i];
+      bool touches = e.size && e.data_offset < hit.raw_start + hit.raw_size && hit.raw_start < e.data_offset + e.size;
+      try {
+        // Data decoded before the block's own check fails is caught by the entry's CRC.
+        std::vector<uint8_t> got = take_entry(d);
+        if (got != f.data[i]) {
+          EXPECT_TRUE(touches) << "entry " << i;
+          EXPECT_NE(crc32_update(0, got.data(), got.size()), e.crc) << "entry " << i;
+          ++damaged;
+        }
+      } catch (const Error& err) {
+        EXPECT_EQ(err.code(), YZ1_ERROR_CORRUPT);
+        EXPECT_TRUE(touches) << "entry " << i;
+        d.skip_span();
+        ++damaged;
+      }
+    }
+    EXPECT_GE(damaged, 1);
+  }
+}
+
 TEST(Yz1DecodeAhead, ReadFailuresKeepTheirCodeAndStoppingEarlyEndsTheWorker) {
   Fixture f = make_archive(3, std::nullopt);
   {
