@@ -30,7 +30,8 @@ TEST_F(Yz1Test, ClosingAHandleWhileAnotherThreadListsThroughIt) {
       for (;;) {
         last = api().FindNext(h, &info);
         if (last == YZ1_ERROR_HARC_ISNOT_OPENED) break;
-        if (last != 0 && api().FindFirst(h, "*", &info) == YZ1_ERROR_HARC_ISNOT_OPENED) break;
+        if (last != 0) last = api().FindFirst(h, "*", &info);  // at the end: list again
+        if (last == YZ1_ERROR_HARC_ISNOT_OPENED) break;
       }
     });
     while (!started) std::this_thread::yield();
