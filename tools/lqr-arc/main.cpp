@@ -231,7 +231,9 @@ int RunRequest(const Request& r) {
     options.UserOptions += " \"-p" + r.Password + "\"";
   }
   TPackReport packReport;
-  if (r.Progress || r.Command == "pack")
+  // Events make the library quiet (-i), so with --window alone the library's own window shows
+  // the progress and the component's reports of files left out are not collected.
+  if (r.Progress || (r.Command == "pack" && !r.Window))
     arc.OnProgress = [&packReport, &r](TObject*, int state, TExtractingInfoEx* info, bool&) {
       if (info && packReport.Take(state, *info) && state != FilterProgressState) return;
       if (r.Progress) ShowProgress(state, info);
@@ -263,7 +265,7 @@ int RunRequest(const Request& r) {
       for (const std::string& line : packReport.LeftOut) std::fprintf(stderr, "lqr-arc: %s\n", line.c_str());
       CheckResult(arc, "pack", code);
       // With the component choosing, an empty selection makes no archive.
-      if (options.PackFilter == pfComponent && packReport.Selected == 0)
+      if (options.PackFilter == pfComponent && arc.OnProgress && packReport.Selected == 0)
         throw Failure{"pack: nothing to pack: no file matches, so no archive was written"};
       if (!packReport.LeftOut.empty()) {
         finish();
