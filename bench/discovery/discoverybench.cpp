@@ -20,18 +20,13 @@
 #include "F_update.h"
 #include "Fmessage.h"
 #include "application.h"
+#include "floorwalk.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
-
-double CpuSeconds() {
-  timespec ts{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
-}
+using benchwalk::Clock;
+using benchwalk::CpuSeconds;
+using benchwalk::Seconds;
 
 int Make(const std::string& root, long files) {
   long per_leaf = files / 1000;
@@ -50,29 +45,11 @@ int Make(const std::string& root, long files) {
   return 0;
 }
 
-long Walk(const std::string& dir) {
-  DIR* d = opendir(dir.c_str());
-  if (!d) return 0;
-  long entries = 0;
-  char value[64];
-  while (dirent* e = readdir(d)) {
-    if (!std::strcmp(e->d_name, ".") || !std::strcmp(e->d_name, "..")) continue;
-    std::string path = dir + "/" + e->d_name;
-    struct stat st;
-    if (lstat(path.c_str(), &st) != 0) continue;
-    ++entries;
-    (void)lgetxattr(path.c_str(), "user.DOSATTRIB", value, sizeof value);
-    if (S_ISDIR(st.st_mode)) entries += Walk(path);
-  }
-  closedir(d);
-  return entries;
-}
-
 int Floor(int argc, char** argv) {
   auto start = Clock::now();
   double cpu = CpuSeconds();
   long entries = 0;
-  for (int i = 2; i < argc; ++i) entries += Walk(argv[i]);
+  for (int i = 2; i < argc; ++i) entries += benchwalk::FloorWalk(argv[i]);
   std::printf("%ld %.4f s %.4f cpu\n", entries, Seconds(start), CpuSeconds() - cpu);
   return 0;
 }

@@ -20,19 +20,14 @@
 #include "F_update.h"
 #include "Fmessage.h"
 #include "application.h"
+#include "floorwalk.h"
 #include "update/startmenu.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
-
-double CpuSeconds() {
-  timespec ts{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
-}
+using benchwalk::Clock;
+using benchwalk::CpuSeconds;
+using benchwalk::Seconds;
 
 int Make(const std::string& root, long entries) {
   constexpr long kFolders = 100;
@@ -47,28 +42,10 @@ int Make(const std::string& root, long entries) {
   return 0;
 }
 
-long Walk(const std::string& dir) {
-  DIR* d = opendir(dir.c_str());
-  if (!d) return 0;
-  long entries = 0;
-  char value[64];
-  while (dirent* e = readdir(d)) {
-    if (!std::strcmp(e->d_name, ".") || !std::strcmp(e->d_name, "..")) continue;
-    std::string path = dir + "/" + e->d_name;
-    struct stat st;
-    if (lstat(path.c_str(), &st) != 0) continue;
-    ++entries;
-    (void)lgetxattr(path.c_str(), "user.DOSATTRIB", value, sizeof value);
-    if (S_ISDIR(st.st_mode)) entries += Walk(path);
-  }
-  closedir(d);
-  return entries;
-}
-
 int Floor(const std::string& dir) {
   auto start = Clock::now();
   double cpu = CpuSeconds();
-  long entries = Walk(dir);
+  long entries = benchwalk::FloorWalk(dir);
   std::printf("%ld %.4f s %.4f cpu\n", entries, Seconds(start), CpuSeconds() - cpu);
   return 0;
 }
