@@ -1,5 +1,6 @@
 // Directory enumeration: the folder is read once, filtered by the Windows wildcard rules and
-// sorted once into NTFS order (upper-cased UTF-16 names, ordinal; "." and ".." first).
+// sorted once into NTFS order (upper-cased UTF-16 names, ordinal; "." and ".." first). Walks of
+// whole trees call this per folder, so the per-entry work avoids allocations and slow compares.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,6 +15,7 @@
 #include "fileattr.h"
 #include "handles.h"
 #include "pathmap.h"
+#include "utf8.h"
 #include "wildcard.h"
 #include "winbase.h"
 
@@ -23,7 +25,7 @@ namespace {
 constexpr DWORD kReparseTagSymlink = 0xA000000C;
 
 struct FoundEntry {
-  std::u16string key;  // upper-cased name: the sort key
+  std::string key;     // upper-cased UTF-16 name, big-endian bytes: memcmp gives the ordinal order
   std::string name;    // ANSI name as reported
   int rank;            // 0 ".", 1 "..", 2 everything else
   DWORD attributes;
@@ -39,12 +41,34 @@ class FindObject : public KernelObject {
   size_t next = 0;
 };
 
+bool comes_before(const FoundEntry& a, const FoundEntry& b) {
+  if (a.rank != b.rank) return a.rank < b.rank;
+  if (int c = a.key.compare(b.key)) return c < 0;
+  return a.name < b.name;
+}
+
+// Entries are sorted through their indices: moving the entries themselves costs more than the
+// compares.
+void sort_entries(std::vector<FoundEntry>& entries) {
+  std::vector<uint32_t> order(entries.size());
+  for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return comes_before(entries[a], entries[b]); });
+  std::vector<FoundEntry> sorted;
+  sorted.reserve(entries.size());
+  for (uint32_t i : order) sorted.push_back(std::move(entries[i]));
+  entries = std::move(sorted);
+}
+
 bool make_entry(const std::string& unix_path, const struct stat& lst, std::string_view unix_name,
-                std::u16string wide_name, int rank, FoundEntry& entry) {
+                std::u16string_view wide_name, int rank, FoundEntry& entry) {
   entry.name = utf16_to_ansi(wide_name);
   if (entry.name.size() > MAX_PATH - 1) return false;  // cannot be reported through the A structure
-  for (auto& c : wide_name) c = upcase_char(c);
-  entry.key = std::move(wide_name);
+  entry.key.resize(wide_name.size() * 2);
+  for (size_t i = 0; i < wide_name.size(); ++i) {
+    char16_t c = upcase_char(wide_name[i]);
+    entry.key[2 * i] = static_cast<char>(c >> 8);
+    entry.key[2 * i + 1] = static_cast<char>(c & 0xFF);
+  }
   entry.rank = rank;
   entry.attributes = attributes_of(unix_path, lst, rank == 2 ? unix_name : std::string_view());
   const struct timespec& created = lst.st_ctim.tv_sec < lst.st_mtim.tv_sec ? lst.st_ctim : lst.st_mtim;
@@ -130,31 +154,32 @@ HANDLE WINAPI FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileDat
     WildcardPattern matcher(pattern);
     int dfd = dirfd(d);
     struct stat lst;
+    std::string unix_path = join(dir.unix, "");  // the folder with its slash; each name goes after it
+    const size_t folder_length = unix_path.size();
+    std::u16string wide;
     while (dirent* e = readdir(d)) {
       const char* name = e->d_name;
       if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
-      std::u16string wide = utf8_to_utf16(name);
+      utf8_decode(name, wide, false);
       if (!matcher.matches(wide)) continue;
       if (fstatat(dfd, name, &lst, AT_SYMLINK_NOFOLLOW) != 0) continue;  // vanished meanwhile
+      unix_path.resize(folder_length);
+      unix_path += name;
       FoundEntry entry;
-      if (make_entry(join(dir.unix, name), lst, name, std::move(wide), 2, entry)) find->entries.push_back(std::move(entry));
+      if (make_entry(unix_path, lst, name, wide, 2, entry)) find->entries.push_back(std::move(entry));
     }
     closedir(d);
     if (!dir.is_root) {
       const char16_t* dots[] = {u".", u".."};
       for (int rank = 0; rank < 2; ++rank) {
-        std::string unix_path = rank == 0 ? dir.unix : join(dir.unix, "..");
+        std::string dot_path = rank == 0 ? dir.unix : join(dir.unix, "..");
         FoundEntry entry;
-        if (matcher.matches(dots[rank]) && lstat(unix_path.c_str(), &lst) == 0 &&
-            make_entry(unix_path, lst, {}, dots[rank], rank, entry))
+        if (matcher.matches(dots[rank]) && lstat(dot_path.c_str(), &lst) == 0 &&
+            make_entry(dot_path, lst, {}, dots[rank], rank, entry))
           find->entries.push_back(std::move(entry));
       }
     }
-    std::sort(find->entries.begin(), find->entries.end(), [](const FoundEntry& a, const FoundEntry& b) {
-      if (a.rank != b.rank) return a.rank < b.rank;
-      if (a.key != b.key) return a.key < b.key;
-      return a.name < b.name;
-    });
+    sort_entries(find->entries);
     if (find->entries.empty()) return failed(ERROR_FILE_NOT_FOUND);
   }
   fill(find->entries[0], *lpFindFileData);

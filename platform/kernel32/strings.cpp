@@ -1,6 +1,8 @@
 // Multi-byte aware character stepping, case mapping and comparison of ANSI strings.
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <type_traits>
 
 #include "codepage.h"
 #include "winbase.h"
@@ -59,6 +61,39 @@ uint32_t primary_weight(char16_t c) {
   if (u >= 'A' && u <= 'Z') return 0x300u + u;
   if (u >= '0' && u <= '9') return 0x200u + u;
   return 0x100u + u;
+}
+
+bool all_ascii(std::string_view s) {
+  for (char c : s)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+
+// The user locale's comparison of two strings of UTF-16 units (or ASCII bytes, which are the
+// same units): a CSTR_* value.
+template <class Text>
+int compare_units(Text a, Text b, DWORD flags) {
+  bool ignore_symbols = flags & NORM_IGNORESYMBOLS;
+  auto unit = [](Text s, size_t i) { return static_cast<char16_t>(static_cast<std::make_unsigned_t<typename Text::value_type>>(s[i])); };
+  auto skip = [&](Text s, size_t i) {
+    while (ignore_symbols && i < s.size() && primary_weight(unit(s, i)) < 0x200) ++i;
+    return i;
+  };
+  size_t i = skip(a, 0), j = skip(b, 0);
+  int case_result = 0;
+  while (i < a.size() && j < b.size()) {
+    char16_t ca = unit(a, i), cb = unit(b, j);
+    uint32_t wa = primary_weight(ca), wb = primary_weight(cb);
+    if (wa != wb) return wa < wb ? CSTR_LESS_THAN : CSTR_GREATER_THAN;
+    // Lower case sorts before upper case; the first difference decides when nothing else does.
+    if (!case_result && ca != cb) case_result = (ca != winapi::upcase_char(ca)) ? -1 : 1;
+    i = skip(a, i + 1);
+    j = skip(b, j + 1);
+  }
+  if (i < a.size()) return CSTR_GREATER_THAN;
+  if (j < b.size()) return CSTR_LESS_THAN;
+  if (!(flags & NORM_IGNORECASE) && case_result) return case_result < 0 ? CSTR_LESS_THAN : CSTR_GREATER_THAN;
+  return CSTR_EQUAL;
 }
 
 LCID lcid_of_code_page(unsigned cp) {
@@ -121,29 +156,14 @@ int WINAPI CompareStringA(LCID Locale, DWORD dwCmpFlags, LPCSTR lpString1, int c
   }
   size_t n1 = cchCount1 < 0 ? std::strlen(lpString1) : strnlen(lpString1, static_cast<size_t>(cchCount1));
   size_t n2 = cchCount2 < 0 ? std::strlen(lpString2) : strnlen(lpString2, static_cast<size_t>(cchCount2));
+  std::string_view s1(lpString1, n1), s2(lpString2, n2);
+  // Every ANSI code page agrees with ASCII below 0x80: such text is compared without decoding.
+  if (all_ascii(s1) && all_ascii(s2)) return compare_units(s1, s2, dwCmpFlags);
   unsigned cp = winapi::ansi_code_page();
   std::u16string a, b;
-  winapi::decode(cp, std::string_view(lpString1, n1), a, false);
-  winapi::decode(cp, std::string_view(lpString2, n2), b, false);
-  bool ignore_symbols = dwCmpFlags & NORM_IGNORESYMBOLS;
-  auto skip = [&](const std::u16string& s, size_t i) {
-    while (ignore_symbols && i < s.size() && primary_weight(s[i]) < 0x200) ++i;
-    return i;
-  };
-  size_t i = skip(a, 0), j = skip(b, 0);
-  int case_result = 0;
-  while (i < a.size() && j < b.size()) {
-    uint32_t wa = primary_weight(a[i]), wb = primary_weight(b[j]);
-    if (wa != wb) return wa < wb ? CSTR_LESS_THAN : CSTR_GREATER_THAN;
-    // Lower case sorts before upper case; the first difference decides when nothing else does.
-    if (!case_result && a[i] != b[j]) case_result = (a[i] != winapi::upcase_char(a[i])) ? -1 : 1;
-    i = skip(a, i + 1);
-    j = skip(b, j + 1);
-  }
-  if (i < a.size()) return CSTR_GREATER_THAN;
-  if (j < b.size()) return CSTR_LESS_THAN;
-  if (!(dwCmpFlags & NORM_IGNORECASE) && case_result) return case_result < 0 ? CSTR_LESS_THAN : CSTR_GREATER_THAN;
-  return CSTR_EQUAL;
+  winapi::decode(cp, s1, a, false);
+  winapi::decode(cp, s2, b, false);
+  return compare_units(std::u16string_view(a), std::u16string_view(b), dwCmpFlags);
 }
 
 int WINAPI lstrlenA(LPCSTR lpString) { return lpString ? static_cast<int>(std::strlen(lpString)) : 0; }

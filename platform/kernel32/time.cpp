@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <thread>
 
 #include "fileattr.h"
@@ -66,12 +67,30 @@ int64_t now_ticks() {
 }
 
 // The current offset of local time from UTC, in ticks: Windows applies today's bias to any
-// time it converts, whatever the date.
+// time it converts, whatever the date. Walks convert a time per entry, so the offset is kept
+// for the rest of its second, unless tzset() has switched to another zone meanwhile.
 int64_t local_bias_ticks() {
+  struct Known {  // trivially destructible: a thread_local without a guard on every access
+    time_t second;
+    long zone;
+    int daylight;
+    char names[2][16];
+    int64_t bias;
+  };
+  thread_local Known known{-1, 0, 0, {}, 0};
+  auto name = [](int i) { return tzname[i] ? tzname[i] : ""; };
+  auto same_name = [&](int i) { return std::strncmp(known.names[i], name(i), sizeof known.names[i]) == 0; };
   time_t now = time(nullptr);
-  struct tm local;
-  localtime_r(&now, &local);
-  return static_cast<int64_t>(local.tm_gmtoff) * kTicksPerSecond;
+  if (now != known.second || known.zone != timezone || known.daylight != daylight || !same_name(0) || !same_name(1)) {
+    struct tm local;
+    localtime_r(&now, &local);  // loads the zone first if nothing has yet
+    known.second = now;
+    known.zone = timezone;
+    known.daylight = daylight;
+    for (int i = 0; i < 2; ++i) std::strncpy(known.names[i], name(i), sizeof known.names[i]);
+    known.bias = static_cast<int64_t>(local.tm_gmtoff) * kTicksPerSecond;
+  }
+  return known.bias;
 }
 
 }  // namespace

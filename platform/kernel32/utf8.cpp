@@ -17,8 +17,13 @@ bool decode(std::string_view in, std::u16string& out) {
   while (i < n) {
     unsigned char c = static_cast<unsigned char>(in[i]);
     if (c < 0x80) {
-      out.push_back(c);
-      ++i;
+      // Names are mostly ASCII: a run of it is widened in one step.
+      size_t end = i + 1;
+      while (end < n && static_cast<unsigned char>(in[end]) < 0x80) ++end;
+      size_t at = out.size();
+      out.resize(at + (end - i));
+      for (size_t k = i; k < end; ++k) out[at + (k - i)] = static_cast<char16_t>(in[k]);
+      i = end;
       continue;
     }
     unsigned need = 0;
