@@ -1,6 +1,5 @@
 #include "pidl.h"
 
-#include <algorithm>
 #include <cstring>
 
 #include "codepage.h"
@@ -12,8 +11,11 @@ constexpr BYTE kRootClass = 0x1F;
 constexpr BYTE kDriveClass = 0x2F;
 constexpr BYTE kFolderClass = 0x31;
 constexpr BYTE kFileClass = 0x32;
+constexpr BYTE kUnicodeNameBit = 0x04;  // a file-system item whose primary name is UTF-16
 constexpr DWORD kLongNameSignature = 0xBEEF0004;
+constexpr WORD kLongNameBlockVersion = 3;
 constexpr size_t kDriveItemSize = 25;  // size, class, "C:\" padded with zeros
+constexpr size_t kNameAt = 14;         // a file-system item's primary name
 
 void put16(std::string& s, unsigned v) {
   s += static_cast<char>(v & 0xFF);
@@ -35,6 +37,37 @@ void set_size(Item& item) {
 
 // The 8-bit name of a file item: the long name when the code page can carry it, else '?'s.
 std::string primary_name(std::u16string_view long_name) { return utf16_to_ansi(long_name); }
+
+// Where an extension block of the given version keeps the long name.
+size_t long_name_offset(WORD version) {
+  if (version >= 9) return 46;
+  if (version == 8) return 42;
+  if (version == 7) return 38;
+  return 20;
+}
+
+// The UTF-16 name in the extension block at the first even offset from at, when there is a
+// readable, non-empty one.
+bool read_long_name(std::string_view item, size_t at, std::u16string& out) {
+  at += at % 2;
+  if (at > item.size() || item.size() - at < 8) return false;
+  size_t block_size = get16(item, at);
+  WORD version = static_cast<WORD>(get16(item, at + 2));
+  if (get32(item, at + 4) != kLongNameSignature || block_size < 8 || block_size > item.size() - at || version < 3)
+    return false;
+  std::string_view block = item.substr(at, block_size);
+  std::u16string name;
+  for (size_t i = long_name_offset(version); i + 2 <= block.size(); i += 2) {
+    char16_t c = static_cast<char16_t>(get16(block, i));
+    if (!c) {
+      if (name.empty()) return false;
+      out = std::move(name);
+      return true;
+    }
+    name += c;
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -68,16 +101,18 @@ Item make_file_item(bool folder, std::u16string_view long_name, const FileFacts&
   item += primary_name(long_name);
   item += '\0';
   if (item.size() % 2) item += '\0';
-  // Extension block, version 3: times, then the long name, then the block's own offset.
+  // Extension block, version 3: creation and access times, the block's kind, the size of a
+  // localized name (none), the long name, then the block's own offset within the item.
   size_t block = item.size();
   put16(item, 0);
-  put16(item, 3);
+  put16(item, kLongNameBlockVersion);
   put32(item, kLongNameSignature);
-  put16(item, facts.dos_date);
-  put16(item, facts.dos_time);
-  put16(item, facts.dos_date);
-  put16(item, facts.dos_time);
+  put16(item, facts.created_date);
+  put16(item, facts.created_time);
+  put16(item, facts.accessed_date);
+  put16(item, facts.accessed_time);
   put16(item, 0x14);
+  put16(item, 0);
   for (char16_t c : long_name) put16(item, c);
   put16(item, 0);
   put16(item, static_cast<unsigned>(block));
@@ -107,26 +142,17 @@ bool read_item(std::string_view item, ItemInfo& out) {
     return true;
   }
   if ((cls & 0x70) == 0x30) {
-    constexpr size_t kNameAt = 14;
     if (item.size() <= kNameAt) return false;
-    size_t end = item.find('\0', kNameAt);
-    if (end == std::string_view::npos) return false;
     out.kind = (cls & 0x01) ? ItemKind::Folder : ItemKind::File;
-    out.name = ansi_to_utf16(item.substr(kNameAt, end - kNameAt));
-    // The long name, when a version 3 extension block carries it.
-    size_t block = end + 1 + ((end + 1) % 2);
-    if (block + 20 <= item.size() && get32(item, block + 4) == kLongNameSignature && get16(item, block + 2) == 3) {
-      size_t block_size = get16(item, block);
-      size_t limit = std::min(item.size(), block + block_size);
-      std::u16string name;
-      for (size_t at = block + 18; at + 1 < limit; at += 2) {
-        char16_t c = static_cast<char16_t>(get16(item, at));
-        if (!c) {
-          out.name = name;
-          break;
-        }
-        name += c;
-      }
+    if (cls & kUnicodeNameBit) {
+      size_t at = kNameAt;
+      for (; at + 2 <= item.size() && get16(item, at) != 0; at += 2) out.name += static_cast<char16_t>(get16(item, at));
+      if (at + 2 > item.size()) return false;  // no terminator
+    } else {
+      size_t end = item.find('\0', kNameAt);
+      if (end == std::string_view::npos) return false;
+      out.name = ansi_to_utf16(item.substr(kNameAt, end - kNameAt));
+      read_long_name(item, end + 1, out.name);
     }
     return !out.name.empty();
   }
@@ -148,18 +174,32 @@ ItemList split_list(LPCITEMIDLIST pidl) {
   return items;
 }
 
-LPITEMIDLIST make_list(const ItemList& items) {
-  size_t total = 2;
-  for (const Item& i : items) total += i.size();
-  auto* p = static_cast<char*>(CoTaskMemAlloc(total));
-  if (!p) return nullptr;
+bool split_stored_list(std::string_view data, ItemList& items) {
+  items.clear();
   size_t at = 0;
-  for (const Item& i : items) {
-    std::memcpy(p + at, i.data(), i.size());
-    at += i.size();
+  for (;;) {
+    if (data.size() - at < 2) return false;
+    size_t cb = get16(data, at);
+    if (cb == 0) return true;
+    if (cb < 2 || cb > data.size() - at) return false;
+    items.emplace_back(data.substr(at, cb));
+    at += cb;
   }
-  p[at] = p[at + 1] = 0;
-  return reinterpret_cast<LPITEMIDLIST>(p);
+}
+
+std::string list_bytes(const ItemList& items) {
+  std::string out;
+  for (const Item& i : items) out += i;
+  out.append(2, '\0');
+  return out;
+}
+
+LPITEMIDLIST make_list(const ItemList& items) {
+  std::string bytes = list_bytes(items);
+  void* p = CoTaskMemAlloc(bytes.size());
+  if (!p) return nullptr;
+  std::memcpy(p, bytes.data(), bytes.size());
+  return static_cast<LPITEMIDLIST>(p);
 }
 
 }  // namespace winapi::shell

@@ -1,6 +1,7 @@
-// Item-ID lists as this shell writes and reads them: a root item naming a class (My Computer),
-// a drive item ("C:\"), and one file-system item per folder or file below it, each with its long
-// name in UTF-16 in an extension block. Readers take any item by its size.
+// Item-ID lists as this shell writes and reads them, in the namespace and in shell links alike: a
+// root item naming a class (My Computer), a drive item ("C:\"), and one file-system item per
+// folder or file below it, each with its long name in UTF-16 in an extension block. Readers
+// take any item by its size, and the long names of the later extension-block versions too.
 #pragma once
 #include <string>
 #include <string_view>
@@ -27,7 +28,9 @@ struct ItemInfo {
 struct FileFacts {
   DWORD attributes = 0;
   DWORD size = 0;
-  WORD dos_date = 0, dos_time = 0;
+  WORD dos_date = 0, dos_time = 0;  // last written
+  WORD created_date = 0, created_time = 0;
+  WORD accessed_date = 0, accessed_time = 0;
 };
 
 Item make_root_item(const GUID& clsid);
@@ -39,6 +42,11 @@ bool read_item(std::string_view item, ItemInfo& out);
 
 // The items of a list (null reads as the empty list: the desktop).
 ItemList split_list(LPCITEMIDLIST pidl);
+// The items of a stored list, which must end with its terminator within data; false when a
+// size runs past the data, cannot hold itself, or the terminator is missing.
+bool split_stored_list(std::string_view data, ItemList& items);
+// A list's bytes, its terminator included.
+std::string list_bytes(const ItemList& items);
 // A new list from the task allocator, or null when it has no memory.
 LPITEMIDLIST make_list(const ItemList& items);
 

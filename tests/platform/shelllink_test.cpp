@@ -6,10 +6,13 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "objbase.h"
+#include "process.h"
 #include "scratch_prefix.h"
 #include "shelllink_format.h"
+#include "shlobj.h"
 #include "shobjidl.h"
 #include "windows.h"
 
@@ -140,6 +143,37 @@ TEST_F(ShellLinkFile, ReadsIdListOnlyLinksWithEightBitStringsAndForeignBlocks) {
   int show = 0;
   link->GetShowCmd(&show);
   EXPECT_EQ(show, 1);
+  link->Release();
+}
+
+// The namespace's ID list of a path, stored in a link: an independent reader finds every long
+// name where the extension block keeps it, and our reader gives back the path.
+TEST_F(ShellLinkFile, NamespaceIdListsAreTheShellsOwn) {
+  ScratchPrefix::write(prefix_.dir() / "drive_c" / "Data Dir" / "Long Name.pdf", "x");
+  IShellFolder* desktop = nullptr;
+  ASSERT_EQ(SHGetDesktopFolder(&desktop), S_OK);
+  std::u16string name = u"C:\\Data Dir\\Long Name.pdf";
+  LPITEMIDLIST pidl = nullptr;
+  ASSERT_EQ(desktop->ParseDisplayName(nullptr, nullptr, name.data(), nullptr, &pidl, nullptr), S_OK);
+  desktop->Release();
+  IShellLinkW* link = make();
+  ASSERT_EQ(link->SetIDList(pidl), S_OK);
+  ILFree(pidl);
+  ASSERT_EQ(save(link, u"C:\\l\\items.lnk"), S_OK);
+  link->Release();
+
+  lqrtest::RunResult r = lqrtest::Run({"/usr/bin/lnkinfo", {host("items.lnk").string()}});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  std::vector<std::string> long_names;
+  for (const std::string& line : r.lines())
+    if (size_t at = line.find("Long name"); at != std::string::npos) long_names.push_back(line.substr(line.find(": ") + 2));
+  EXPECT_EQ(long_names, (std::vector<std::string>{"Data Dir", "Long Name.pdf"})) << r.out;
+
+  link = make();
+  ASSERT_EQ(load(link, u"C:\\l\\items.lnk"), S_OK);
+  WCHAR text[MAX_PATH];
+  EXPECT_EQ(link->GetPath(text, MAX_PATH, nullptr, SLGP_RAWPATH), S_OK);
+  EXPECT_EQ(std::u16string(text), name);
   link->Release();
 }
 

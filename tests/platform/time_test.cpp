@@ -125,9 +125,14 @@ TEST(Time, DosDateTime) {
 TEST(Time, LocalFileTimeUsesTheCurrentBias) {
   const char* saved = getenv("TZ");
   std::string old = saved ? saved : "";
+  FILETIME utc = filetime(0x1BF82B162C9FC50ULL), local, back;
+  // The zone switched within the same second still counts (the bias is not kept past tzset).
+  setenv("TZ", "UTC0", 1);
+  tzset();
+  ASSERT_TRUE(FileTimeToLocalFileTime(&utc, &local));
+  EXPECT_EQ(ticks(utc), ticks(local));
   setenv("TZ", "JST-9", 1);
   tzset();
-  FILETIME utc = filetime(0x1BF82B162C9FC50ULL), local, back;
   ASSERT_TRUE(FileTimeToLocalFileTime(&utc, &local));
   EXPECT_EQ(ticks(utc) + 9ULL * 3600 * 10000000, ticks(local));
   ASSERT_TRUE(LocalFileTimeToFileTime(&local, &back));
