@@ -43,3 +43,17 @@ function(lqr_add_archiver_dll target file_name)
 endfunction()
 
 include(GoogleTest)
+
+# lqr_public_platform_only(DIR)
+# Programs use the platform through its public headers (platform/include) alone; its internal
+# headers are the platform's own and may change with it. Fails the configure step when a target
+# defined in DIR puts platform/internal on its include path.
+function(lqr_public_platform_only dir)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target ${targets})
+    get_target_property(includes ${target} INCLUDE_DIRECTORIES)
+    if(includes AND "${includes}" MATCHES "platform/internal")
+      message(FATAL_ERROR "${target} includes platform/internal: programs use platform/include only")
+    endif()
+  endforeach()
+endfunction()

@@ -10,6 +10,7 @@
 
 #include "codepage.h"
 #include "fileattr.h"
+#include "lqrprefix.h"
 #include "pathmap.h"
 #include "winbase.h"
 #include "winnls.h"
@@ -103,6 +104,28 @@ DWORD WINAPI GetFullPathNameA(LPCSTR lpFileName, DWORD nBufferLength, LPSTR lpBu
   DWORD rc = copy_out(value, lpBuffer, nBufferLength);
   if (lpFilePart) *lpFilePart = rc < nBufferLength ? file_part(lpBuffer) : nullptr;
   return rc;
+}
+
+DWORD WINAPI LqrGetUnixFileNameA(LPCSTR lpszWindowsPath, LPSTR lpBuffer, DWORD nBufferLength) {
+  if (!lpszWindowsPath) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  std::string unix_path;
+  DWORD error = 0;
+  if (!windows_to_unix(lpszWindowsPath, unix_path, error)) {
+    SetLastError(error);
+    return 0;
+  }
+  return copy_out(unix_path, lpBuffer, nBufferLength);
+}
+
+DWORD WINAPI LqrGetDosFileNameA(LPCSTR lpszUnixPath, LPSTR lpBuffer, DWORD nBufferLength) {
+  if (!lpszUnixPath || lpszUnixPath[0] != '/') {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  return copy_out(unix_to_windows(lpszUnixPath), lpBuffer, nBufferLength);
 }
 
 namespace {

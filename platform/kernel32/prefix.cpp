@@ -13,6 +13,7 @@
 
 #include "codepage.h"
 #include "errno_map.h"
+#include "lqrprefix.h"
 #include "registry.h"
 #include "winbase.h"
 
@@ -239,3 +240,16 @@ static bool init_layout(const std::string& dir, const PrefixSettings& settings) 
 }
 
 }  // namespace winapi
+
+BOOL WINAPI LqrInitPrefix(const LQR_PREFIX_SETTINGS* lpSettings) {
+  winapi::PrefixSettings settings;
+  if (lpSettings) {
+    if (lpSettings->lpszUser) settings.user = lpSettings->lpszUser;
+    if (lpSettings->lpszVersion) settings.version = lpSettings->lpszVersion;
+    settings.acp = lpSettings->uAnsiCodePage;
+  }
+  if (!winapi::init_prefix(settings)) return FALSE;
+  // The code page is read once and kept; a new one takes effect from here on.
+  if (settings.acp) winapi::reset_code_page_cache();
+  return TRUE;
+}

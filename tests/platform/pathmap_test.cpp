@@ -11,6 +11,7 @@
 #include <string>
 
 #include "dirnames.h"
+#include "lqrprefix.h"
 #include "pathmap.h"
 #include "scratch_prefix.h"
 #include "windows.h"
@@ -37,11 +38,18 @@ class Paths : public ::testing::Test {
     DWORD n = GetFullPathNameA(path, sizeof(buffer), buffer, nullptr);
     return n && n < sizeof(buffer) ? std::string(buffer, n) : "error " + std::to_string(GetLastError());
   }
-  std::string unix_of(const char* path) {
-    std::string out;
-    DWORD error = 0;
-    if (!winapi::windows_to_unix(path, out, error)) return "error " + std::to_string(error);
-    return out;
+  // Through the public call, as programs reach it.
+  static std::string unix_of(const char* path) {
+    char buffer[MAX_PATH * 3];
+    SetLastError(kJunk);
+    DWORD n = LqrGetUnixFileNameA(path, buffer, sizeof buffer);
+    return n && n < sizeof buffer ? std::string(buffer, n) : "error " + std::to_string(GetLastError());
+  }
+  static std::string windows_of(const std::string& path) {
+    char buffer[MAX_PATH];
+    SetLastError(kJunk);
+    DWORD n = LqrGetDosFileNameA(path.c_str(), buffer, sizeof buffer);
+    return n && n < sizeof buffer ? std::string(buffer, n) : "error " + std::to_string(GetLastError());
   }
 
   ScratchPrefix prefix_;
@@ -138,6 +146,16 @@ TEST_F(Paths, WindowsToUnix) {
   for (const auto& row : rows) EXPECT_EQ(row.out, unix_of(row.in)) << row.in;
   std::string either = unix_of("C:\\Data\\ReadMe.TXT");
   EXPECT_TRUE(either == c + "/Data/readme.txt" || either == c + "/Data/README.TXT") << either;
+
+  // The buffer contract: the size needed, terminator included, when the buffer is too small.
+  const std::string exe = c + "/Program Files/LQRay/LQRay.exe";
+  char small[8] = "xxxxxxx";
+  EXPECT_EQ(exe.size() + 1, LqrGetUnixFileNameA("C:\\Program Files\\LQRay\\LQRay.exe", small, sizeof small));
+  EXPECT_EQ(exe.size() + 1, LqrGetUnixFileNameA("C:\\Program Files\\LQRay\\LQRay.exe", nullptr, 0));
+  EXPECT_STREQ("xxxxxxx", small);
+  EXPECT_EQ("error " + std::to_string(ERROR_PATH_NOT_FOUND), unix_of("Q:\\x"));
+  EXPECT_EQ("error " + std::to_string(ERROR_INVALID_NAME), unix_of("C:\\a<b"));
+  EXPECT_EQ("error " + std::to_string(ERROR_INVALID_PARAMETER), unix_of(nullptr));
 }
 
 TEST_F(Paths, UnixToWindows) {
@@ -156,7 +174,10 @@ TEST_F(Paths, UnixToWindows) {
       {"/tmp", "Z:\\tmp"},
       {"/", "Z:\\"},
   };
-  for (const auto& row : rows) EXPECT_EQ(row.out, winapi::unix_to_windows(row.in)) << row.in;
+  for (const auto& row : rows) EXPECT_EQ(row.out, windows_of(row.in)) << row.in;
+  EXPECT_EQ("error " + std::to_string(ERROR_INVALID_PARAMETER), windows_of("relative/x"));
+  EXPECT_EQ("error " + std::to_string(ERROR_INVALID_PARAMETER), windows_of(""));
+  EXPECT_EQ(std::string("Z:\\tmp").size() + 1, LqrGetDosFileNameA("/tmp", nullptr, 0));
 }
 
 TEST_F(Paths, CurrentDirectory) {

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "lqrprefix.h"
 #include "scratch_prefix.h"
 #include "windows.h"
 
@@ -88,6 +89,23 @@ TEST(Prefix, InitSettingsAndExistingContent) {
     EXPECT_EQ(row.error, GetLastError());
   }
   EXPECT_EQ("win7", query(HKEY_CURRENT_USER, "Software\\Wine", "Version"));
+}
+
+// The public call that programs (lqr-prefix init) use: a new code page takes effect at once.
+TEST(Prefix, InitThroughThePublicCall) {
+  ScratchPrefix prefix;
+  ASSERT_TRUE(LqrInitPrefix(nullptr));
+  EXPECT_EQ(932u, GetACP());
+  LQR_PREFIX_SETTINGS settings = {"taro", "", 1252};
+  ASSERT_TRUE(LqrInitPrefix(&settings));
+  EXPECT_EQ(1252u, GetACP());
+  EXPECT_EQ("taro", user_name());
+  EXPECT_EQ("win10", query(HKEY_CURRENT_USER, "Software\\Wine", "Version"));
+  settings = {nullptr, "win95", 0};
+  SetLastError(0);
+  EXPECT_FALSE(LqrInitPrefix(&settings));
+  EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_PARAMETER), GetLastError());
+  EXPECT_EQ(1252u, GetACP());
 }
 
 TEST(Prefix, VersionFollowsTheRegistry) {

@@ -1,5 +1,6 @@
 // The subcommands of lqr-prefix and the helpers they share.
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,5 +31,11 @@ int usage_error();
 // Text between the command line and output (UTF-8) and the API (ANSI code page).
 std::string to_ansi(const std::string& utf8);
 std::string to_utf8(const std::string& ansi);
+
+// A path from a call with the usual buffer contract (length on success, the size needed when the
+// buffer is too small, 0 with the error set). False with the error set when the call fails.
+bool path_from_call(std::string& out, const std::function<DWORD(LPSTR, DWORD)>& call);
+// The Unix path (UTF-8) a Windows path (ANSI) leads to, through the prefix's drives.
+bool unix_file_name(const std::string& windows_path, std::string& out);
 
 }  // namespace lqr_prefix

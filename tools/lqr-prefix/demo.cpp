@@ -11,9 +11,10 @@
 
 #include "commands.h"
 #include "demo.h"
-#include "durable.h"
-#include "pathmap.h"
+#include "atomicfile.h"
 #include "shortcut.h"
+#include "strutils.h"
+#include "sysutils.h"
 
 namespace lqr_prefix {
 namespace demo {
@@ -34,19 +35,14 @@ bool make_folder(const std::string& path, bool quiet) {
   return true;
 }
 
-// Replaces the file whole and durably (the platform's one writer for that).
-bool write_file(const std::string& path, const std::string& bytes, bool quiet) {
+void write_file(const std::string& path, const std::string& bytes, bool quiet) {
   size_t slash = path.rfind('\\');
-  if (slash != std::string::npos && slash > 2 && !make_folder(path.substr(0, slash), quiet)) return false;
-  std::string unix_path;
-  DWORD error = ERROR_SUCCESS;
-  if (winapi::windows_to_unix(path, unix_path, error)) error = winapi::replace_file(unix_path, bytes);
-  if (error != ERROR_SUCCESS) {
-    SetLastError(error);
-    return false;
+  if (slash != std::string::npos && slash > 2 && !make_folder(path.substr(0, slash), quiet)) {
+    DWORD error = GetLastError();
+    throw EFCreateError("Cannot create file \"" + path + "\". " + SysErrorMessage(error));
   }
+  WriteFileAtomically(path, bytes);
   if (!quiet) report("file", path);
-  return true;
 }
 
 }  // namespace demo
@@ -128,11 +124,7 @@ bool link_updater(const std::string& start_folder) {
   std::string target_windows = own.substr(0, own.rfind('\\') + 1) + kUpdaterName;
   std::string link_windows = start_folder + "\\" + kUpdaterName;
   std::string target, link;
-  DWORD error = 0;
-  if (!winapi::windows_to_unix(target_windows, target, error) || !winapi::windows_to_unix(link_windows, link, error)) {
-    SetLastError(error);
-    return false;
-  }
+  if (!unix_file_name(target_windows, target) || !unix_file_name(link_windows, link)) return false;
   std::error_code ec;
   if (!std::filesystem::exists(target, ec)) {
     SetLastError(ERROR_FILE_NOT_FOUND);
@@ -174,6 +166,20 @@ void foreign_files(const std::string& folder, const std::string& relative, const
   FindClose(find);
 }
 
+int write_demo() {
+  if (!make_folder(kInstallFolder)) return fail(GetLastError());
+  std::vector<DemoFile> installed = installed_files();
+  for (const DemoFile& f : installed) write_file(std::string(kInstallFolder) + "\\" + f.name, f.bytes);
+  remove_update_leftovers(installed);
+
+  if (!write_start_menu_links(common_programs() + "\\" + kShortcutFolder)) return fail(GetLastError());
+
+  if (!make_folder(kStartFolder)) return fail(GetLastError());
+  if (!make_package(std::string(kStartFolder) + "\\LQRPack.yz1", package_files())) return fail(GetLastError());
+  if (!link_updater(kStartFolder)) return fail(GetLastError());
+  return 0;
+}
+
 int run_demo(const Args& args) {
   bool force = false;
   for (const std::string& a : args) {
@@ -192,18 +198,12 @@ int run_demo(const Args& args) {
     std::fprintf(stderr, "Give --force to write the demo there anyway (those files are left as they are).\n");
     return 1;
   }
-  if (!make_folder(kInstallFolder)) return fail(GetLastError());
-  std::vector<DemoFile> installed = installed_files();
-  for (const DemoFile& f : installed)
-    if (!write_file(std::string(kInstallFolder) + "\\" + f.name, f.bytes)) return fail(GetLastError());
-  remove_update_leftovers(installed);
-
-  if (!write_start_menu_links(common_programs() + "\\" + kShortcutFolder)) return fail(GetLastError());
-
-  if (!make_folder(kStartFolder)) return fail(GetLastError());
-  if (!make_package(std::string(kStartFolder) + "\\LQRPack.yz1", package_files())) return fail(GetLastError());
-  if (!link_updater(kStartFolder)) return fail(GetLastError());
-  return 0;
+  try {
+    return write_demo();
+  } catch (const Exception& e) {  // a file that could not be written, named in the message
+    std::fprintf(stderr, "%s\n", to_utf8(e.Message()).c_str());
+    return 1;
+  }
 }
 
 const bool added = add_command({"demo", run_demo, "demo [--force]"});

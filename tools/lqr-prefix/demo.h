@@ -26,13 +26,14 @@ void report(const std::string& what, const std::string& path);
 // Creates the folder and its missing parents, reporting each unless `quiet`; false with the
 // error code set when it cannot.
 bool make_folder(const std::string& path, bool quiet = false);
-// Writes the file (folders made) whole and durably (durable.h); reports it and the
-// folders it made unless `quiet`. False with the error code set when it cannot.
-bool write_file(const std::string& path, const std::string& bytes, bool quiet = false);
+// Writes the file (folders made) whole and durably (WriteFileAtomically); reports it and the
+// folders it made unless `quiet`. Raises EFCreateError, naming the file, when it cannot.
+void write_file(const std::string& path, const std::string& bytes, bool quiet = false);
 
 // Writes `archive`, a Yz1 archive protected with kPackagePassword holding the files below
 // "LQRPack", through the Yz1 library. False with the error code set when it cannot; the
-// library's own message then goes to stderr.
+// library's own message then goes to stderr. A file of the package that cannot be laid out
+// raises as write_file does.
 bool make_package(const std::string& archive, const std::vector<DemoFile>& files);
 
 }  // namespace lqr_prefix::demo

@@ -35,13 +35,12 @@ typedef int(WINAPI* Yz1Proc)(HWND, LPCSTR, LPSTR, DWORD);
 
 bool make_package(const std::string& archive, const std::vector<DemoFile>& files) {
   remove_tree(kStageFolder);
-  for (const DemoFile& f : files)
-    if (!write_file(std::string(kStageFolder) + "\\LQRPack\\" + f.name, f.bytes, true)) {
-      DWORD error = GetLastError();
-      remove_tree(kStageFolder);
-      SetLastError(error);
-      return false;
-    }
+  try {
+    for (const DemoFile& f : files) write_file(std::string(kStageFolder) + "\\LQRPack\\" + f.name, f.bytes, true);
+  } catch (...) {
+    remove_tree(kStageFolder);
+    throw;
+  }
   HMODULE library = LoadLibraryA("YYZ32.DLL");
   FARPROC entry = library ? GetProcAddress(library, "Yz1") : nullptr;
   if (!entry) {

@@ -2,7 +2,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "codepage.h"
 #include "commands.h"
 
 namespace lqr_prefix {
@@ -47,8 +46,26 @@ int usage_error(const std::string& what) {
 
 int usage_error() { return usage_error("wrong arguments"); }
 
-std::string to_ansi(const std::string& utf8) { return winapi::utf8_to_ansi(utf8); }
-std::string to_utf8(const std::string& ansi) { return winapi::ansi_to_utf8(ansi); }
+namespace {
+// Through UTF-16, as a Windows program converts; what the target code page cannot hold becomes
+// its default character ('?'), and bytes that are not valid in the source become U+FFFD.
+std::string convert(UINT from, UINT to, const std::string& text) {
+  if (text.empty()) return text;
+  int n = static_cast<int>(text.size());
+  int wide_length = MultiByteToWideChar(from, 0, text.data(), n, nullptr, 0);
+  if (wide_length <= 0) return text;
+  std::u16string wide(static_cast<size_t>(wide_length), u'\0');
+  MultiByteToWideChar(from, 0, text.data(), n, wide.data(), wide_length);
+  int length = WideCharToMultiByte(to, 0, wide.data(), wide_length, nullptr, 0, nullptr, nullptr);
+  if (length <= 0) return text;
+  std::string out(static_cast<size_t>(length), '\0');
+  WideCharToMultiByte(to, 0, wide.data(), wide_length, out.data(), length, nullptr, nullptr);
+  return out;
+}
+}  // namespace
+
+std::string to_ansi(const std::string& utf8) { return convert(CP_UTF8, CP_ACP, utf8); }
+std::string to_utf8(const std::string& ansi) { return convert(CP_ACP, CP_UTF8, ansi); }
 
 }  // namespace lqr_prefix
 
