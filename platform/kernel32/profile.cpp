@@ -67,9 +67,12 @@ DWORD copy_string(std::string_view text, LPSTR buffer, DWORD size) {
 }
 
 // A list of names, each NUL-terminated, with a final NUL; cut with a double NUL when it does not fit.
+// An empty name ("[]", "=value") is left out: its lone NUL would end the list for the caller and
+// hide every name after it.
 DWORD copy_list(const std::vector<std::string>& names, LPSTR buffer, DWORD size) {
   std::string list;
-  for (const auto& n : names) list += std::string(c_string(n)) + '\0';
+  for (const auto& n : names)
+    if (!c_string(n).empty()) list += std::string(c_string(n)) + '\0';
   if (list.size() + 1 <= size) {
     std::memcpy(buffer, list.data(), list.size());
     buffer[list.size()] = '\0';

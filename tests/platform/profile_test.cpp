@@ -84,6 +84,19 @@ TEST_F(Profile, Reads) {
       {"section list", "[S]\r\na=1\r\n[T]\r\n", nullptr, nullptr, "d", "S\0T\0"s},
       {"key list skips comments", "[S]\r\na=1\r\n;x=2\r\nb\r\nc=3\r\n", "S", nullptr, "d", "a\0c\0"s},
       {"key list cut with double NUL", "[S]\r\nalpha=1\r\nbeta=2\r\n", "S", nullptr, "d", "alpha\0b"s, 9},
+      // Corner cases of the file's structure, as Windows reads them.
+      {"tab-indented ; is a comment", "[S]\r\n\t;k=1\r\n", "S", ";k", "d", "d"},
+      {"indented ; hides a header", "[S]\r\n  ;[T]\r\nk=1\r\n", nullptr, nullptr, "d", "S\0"s},
+      {"keys before the first section are in none", "k=0\r\n[S]\r\n", "", "k", "d", "d"},
+      {"[] is the section with the empty name", "k=0\r\n[]\r\nk=1\r\n", "", "k", "d", "1"},
+      {"a blank name is the empty name", "[ ]\r\nk=1\r\n", " ", "k", "d", "1"},
+      {"two ]: the name ends at the first", "[a]b]\r\nk=1\r\n", "a", "k", "d", "1"},
+      {"two ]: the whole text is no name", "[a]b]\r\nk=1\r\n", "a]b", "k", "d", "d"},
+      {"text after ] is ignored", "[S]k=1\r\n", "S", "k", "d", "d"},
+      {"header without ]", "[S  \r\nk=1\r\n", "S", "k", "d", "1"},
+      {"header without [ is no header", "S]\r\nk=1\r\n", "S", "k", "d", "d"},
+      {"section list leaves out the empty name", "[]\r\n[S]\r\n[\r\n[T]\r\n", nullptr, nullptr, "d", "S\0T\0"s},
+      {"key list leaves out the empty name", "[S]\r\n=v\r\nb=1\r\n", "S", nullptr, "d", "b\0"s},
   };
   for (size_t i = 0; i < sizeof rows / sizeof rows[0]; ++i) {
     const ReadRow& row = rows[i];
@@ -185,6 +198,15 @@ TEST_F(Profile, Writes) {
        "\xff\xfe" + utf16le(u"[S]\r\n"), FALSE, ERROR_INVALID_PARAMETER},
       {"lone lead byte kept as it is in an ANSI file", "[S]\r\n", "s\xee", "k", "v",
        std::string("[S]\r\n[s\xee]\r\nk=v\r\n")},
+      // Corner cases of the file's structure: what a write finds is what a read finds.
+      {"empty section is [], keys before any section untouched", "k=0\r\n[S]\r\n", "", "k", "1",
+       std::string("k=0\r\n[S]\r\n[]\r\nk=1\r\n")},
+      {"delete the empty section, keys before any section stay", "k=0\r\n[]\r\nk=1\r\n[S]\r\n", "", nullptr,
+       nullptr, std::string("k=0\r\n[S]\r\n")},
+      {"header without ] found by a write", "[S\r\nk=1\r\n", "S", "k", "2", std::string("[S\r\nk=2\r\n")},
+      {"two ]: a write finds the first name", "[a]b]\r\nk=1\r\n", "A", "k", "2", std::string("[a]b]\r\nk=2\r\n")},
+      {"indented comment is not the key", "[S]\r\n  ;k=1\r\n", "S", ";k", "2", std::string("[S]\r\n  ;k=1\r\n"),
+       FALSE, ERROR_INVALID_PARAMETER},
   };
   for (size_t i = 0; i < sizeof rows / sizeof rows[0]; ++i) {
     const WriteRow& row = rows[i];
