@@ -371,9 +371,13 @@ void write_value(const Value& v, std::string& out) {
   out += '\n';
 }
 
-void write_key(const Key& key, const std::u16string& path, std::string& out) {
+void write_key(const Key& key, const std::u16string& path, std::string& out, bool is_root) {
   // Keys with values, or with nothing below them, get a block; others exist through their subkeys.
-  if (!path.empty() && (!key.values.empty() || key.subkeys.empty() || !key.extra.empty())) {
+  // The hive's root gets one ("[]") only for what a file gave it: values or "#" lines that would
+  // otherwise be lost on the next write.
+  bool block = is_root ? !key.values.empty() || !key.extra.empty()
+                       : !key.values.empty() || key.subkeys.empty() || !key.extra.empty();
+  if (block) {
     out += "\n[" + escape(path, u"[]") + "] " + std::to_string(key.stamp) + "\n";
     if (key.filetime) {
       char buf[32];
@@ -383,7 +387,8 @@ void write_key(const Key& key, const std::u16string& path, std::string& out) {
     for (const auto& line : key.extra) out += line + "\n";
     for (const auto& v : key.values) write_value(v, out);
   }
-  for (const auto& [folded, sub] : key.subkeys) write_key(*sub, path.empty() ? sub->name : path + u"\\" + sub->name, out);
+  for (const auto& [folded, sub] : key.subkeys)
+    write_key(*sub, is_root ? sub->name : path + u"\\" + sub->name, out, false);
 }
 
 }  // namespace
@@ -391,7 +396,7 @@ void write_key(const Key& key, const std::u16string& path, std::string& out) {
 std::string serialize(const Document& doc) {
   std::string out = "WINE REGISTRY Version 2\n";
   for (const auto& line : doc.header) out += line + "\n";
-  write_key(doc.root, u"", out);
+  write_key(doc.root, u"", out, true);
   return out;
 }
 

@@ -294,12 +294,33 @@ TEST_F(Registry, OutOfRangeStampsAreClamped) {
   RegCloseKey(software);
 }
 
+// Values of the hive's root ("[]" in a hand-edited file) survive a write elsewhere and read back.
+TEST_F(Registry, ValuesOfTheRootSurviveAWrite) {
+  const char* const roots[] = {"[] 7", "[\\\\] 7"};  // "[]" and a path of separators alone
+  for (const char* root : roots) {
+    SCOPED_TRACE(root);
+    ScratchPrefix::write(user_reg_, "WINE REGISTRY Version 2\n\n" + std::string(root) +
+                                        "\n#class=\"r\"\n\"Top\"=\"1\"\n\n[Software\\\\A] 5\n\"v\"=\"2\"\n");
+    HKEY a = open(HKEY_CURRENT_USER, "Software\\A");
+    ASSERT_EQ(ERROR_SUCCESS, RegSetValueExA(a, "w", 0, REG_SZ, reinterpret_cast<const BYTE*>("3"), 2));
+    RegCloseKey(a);
+    const std::string written = ScratchPrefix::read(user_reg_);
+    EXPECT_EQ(0u, written.find("WINE REGISTRY Version 2\n\n[] 7\n#class=\"r\"\n\"Top\"=\"1\"\n\n[Software\\\\A] "))
+        << written;
+    char data[8] = {};
+    DWORD size = sizeof data, type = 0;
+    EXPECT_EQ(ERROR_SUCCESS, RegQueryValueExA(HKEY_CURRENT_USER, "Top", nullptr, &type, reinterpret_cast<BYTE*>(data), &size));
+    EXPECT_STREQ("1", data);
+  }
+}
+
 // Reading a hive and writing it back twice gives the same bytes as writing it once.
 TEST_F(Registry, SerialisingIsStable) {
   const std::string hives[] = {
       kFixture,
       "WINE REGISTRY Version 2\r\n;; header\r\r\n#arch=win32\r\r\r\n\r\n[A] 5\r\n#class=\"x\"\r\r\n\"v\"=\"1\"\r\n",
       "WINE REGISTRY Version 2\n;; a\rb\n[A\\\\B] 1\n#time=1\n#x\n[a\\\\b] 2\n\"k\"=hex(7):61,\\\n  00\n",
+      "WINE REGISTRY Version 2\n[] 3\n#time=2\n@=\"root\"\n[] 4\n[A] 1\n",
   };
   for (size_t i = 0; i < sizeof hives / sizeof hives[0]; ++i) {
     SCOPED_TRACE("hive " + std::to_string(i));
