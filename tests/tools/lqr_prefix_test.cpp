@@ -68,6 +68,24 @@ TEST_F(LqrPrefix, InitAndRegistryRoundTrip) {
       {{"reg", "add", "HKCR\\.yz1", "/ve", "/d", "Yz1"}, ""},
       {{"reg", "query", "HKLM\\Software\\Classes\\.yz1"},
        "\nHKEY_LOCAL_MACHINE\\Software\\Classes\\.yz1\n    (Default)    REG_SZ    Yz1\n\n"},
+      // The rest of what reg.exe takes: 64-bit numbers, REG_NONE, the default value without /v,
+      // another separator for REG_MULTI_SZ, and /va (every value, subkeys kept).
+      {{"reg", "add", "HKCU\\Software\\U", "/v", "Q", "/t", "REG_QWORD", "/d", "0x1122334455667788"}, ""},
+      {{"reg", "add", "HKCU\\Software\\U", "/v", "Q10", "/t", "reg_qword", "/d", "18446744073709551615"}, ""},
+      {{"reg", "add", "HKCU\\Software\\U", "/v", "N", "/t", "REG_NONE", "/d", "0a"}, ""},
+      {{"reg", "add", "HKCU\\Software\\U", "/d", "plain", "/f"}, ""},
+      {{"reg", "add", "HKCU\\Software\\U", "/v", "L", "/t", "REG_MULTI_SZ", "/s", "#", "/d", "x#y"}, ""},
+      {{"reg", "add", "HKCU\\Software\\U\\Kept"}, ""},
+      {{"reg", "query", "HKCU\\Software\\U"},
+       "\nHKEY_CURRENT_USER\\Software\\U\n"
+       "    Q    REG_QWORD    0x1122334455667788\n"
+       "    Q10    REG_QWORD    0xffffffffffffffff\n"
+       "    N    REG_NONE    0A\n"
+       "    (Default)    REG_SZ    plain\n"
+       "    L    REG_MULTI_SZ    x\\0y\n"
+       "\nHKEY_CURRENT_USER\\Software\\U\\Kept\n"},
+      {{"reg", "delete", "HKCU\\Software\\U", "/va", "/f"}, ""},
+      {{"reg", "query", "HKCU\\Software\\U"}, "\nHKEY_CURRENT_USER\\Software\\U\n\nHKEY_CURRENT_USER\\Software\\U\\Kept\n"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(describe(row.args));
@@ -120,7 +138,17 @@ TEST_F(LqrPrefix, WrongArgumentsNameTheFaultAndPrintTheUsage) {
       {{"bogus"}, "lqr-prefix: unknown command 'bogus'"},
       {{"reg", "add", "HKCU\\x", "/v", "n", "/t", "REG_DWORD", "/d", "zz"}, "lqr-prefix: reg add: 'zz' is not data of type REG_DWORD"},
       {{"reg", "add", "HKCU\\x", "/v", "n", "/t", "REG_BINARY", "/d", "123"}, "lqr-prefix: reg add: '123' is not data of type REG_BINARY"},
-      {{"reg", "add", "HKCU\\x", "/v", "n", "/t", "REG_WHAT", "/d", "1"}, "lqr-prefix: reg add: '1' is not data of type REG_WHAT"},
+      {{"reg", "add", "HKCU\\x", "/v", "n", "/t", "REG_WHAT", "/d", "1"},
+       "lqr-prefix: reg add: /t takes REG_SZ, REG_MULTI_SZ, REG_EXPAND_SZ, REG_DWORD, REG_QWORD, REG_BINARY or REG_NONE, "
+       "not 'REG_WHAT'"},
+      {{"reg", "add", "HKCU\\x", "/v", "n", "/t", "REG_DWORD", "/d", "0x100000000"},
+       "lqr-prefix: reg add: '0x100000000' is not data of type REG_DWORD"},
+      {{"reg", "add", "HKCU\\x", "/v", "n", "/t", "REG_QWORD", "/d", "18446744073709551616"},
+       "lqr-prefix: reg add: '18446744073709551616' is not data of type REG_QWORD"},
+      {{"reg", "add", "HKCU\\x", "/v", "n", "/s", ",", "/d", "a,b"}, "lqr-prefix: reg add: /s is for REG_MULTI_SZ"},
+      {{"reg", "add", "HKCU\\x", "/v", "n", "/t", "REG_MULTI_SZ", "/s", ",,", "/d", "a"},
+       "lqr-prefix: reg add: /s takes one character, not ',,'"},
+      {{"reg", "delete", "HKCU\\x", "/va", "/v", "n"}, "lqr-prefix: reg delete takes KEY [/v NAME | /ve | /va] [/f]"},
       {{"reg", "add", "HKCU\\x", "/q"}, "lqr-prefix: reg add: unknown option '/q'"},
       {{"reg", "query", "HKCU\\x", "/v"}, "lqr-prefix: reg query: /v needs a value"},
       {{"reg", "delete", "HKCU"}, "lqr-prefix: reg delete: a root key cannot be deleted"},

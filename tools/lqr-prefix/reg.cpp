@@ -1,10 +1,13 @@
-// lqr-prefix reg query KEY [/v NAME | /s]
-//            reg add KEY [/v NAME /t TYPE /d DATA] [/f]
-//            reg delete KEY [/v NAME] [/f]
-// Output as reg.exe prints it: the key, then "    name    TYPE    data" per value. Without /v,
-// delete removes the key with everything below it; nothing asks for confirmation, so /f is
-// accepted and changes nothing.
+// lqr-prefix reg query KEY [/v NAME | /ve | /s]
+//            reg add KEY [/v NAME | /ve] [/t TYPE] [/s SEPARATOR] [/d DATA] [/f]
+//            reg delete KEY [/v NAME | /ve | /va] [/f]
+// Output as reg.exe prints it: the key, then "    name    TYPE    data" per value. As with reg.exe,
+// /t or /d without /v sets the default value, and /va deletes every value but keeps the subkeys.
+// Without /v, /ve or /va, delete removes the key with everything below it; nothing asks for
+// confirmation, so /f is accepted and changes nothing.
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "commands.h"
@@ -37,10 +40,12 @@ const Type kTypes[] = {{"REG_NONE", REG_NONE},
                        {"REG_FULL_RESOURCE_DESCRIPTOR", 9},
                        {"REG_RESOURCE_REQUIREMENTS_LIST", 10},
                        {"REG_QWORD", 11}};
-// The types reg add writes.
+// The types reg add writes, as reg.exe does.
 bool writable(DWORD type) {
-  return type == REG_SZ || type == REG_EXPAND_SZ || type == REG_BINARY || type == REG_DWORD || type == REG_MULTI_SZ;
+  return type == REG_NONE || type == REG_SZ || type == REG_EXPAND_SZ || type == REG_BINARY || type == REG_DWORD ||
+         type == REG_MULTI_SZ || type == 11;
 }
+const char kWritableTypes[] = "REG_SZ, REG_MULTI_SZ, REG_EXPAND_SZ, REG_DWORD, REG_QWORD, REG_BINARY or REG_NONE";
 
 bool equal_ignoring_case(const std::string& a, const char* b) {
   if (a.size() != std::strlen(b)) return false;
@@ -124,18 +129,21 @@ LONG query(HKEY key, const std::string& name, DWORD& type, std::vector<BYTE>& da
   return status;
 }
 
-// Parses "/v NAME /t TYPE /d DATA /ve /s /f" from args[from].
+// Parses "/v NAME /t TYPE /d DATA /ve /va /s /f" from args[from]; with add, /s takes the
+// separator of REG_MULTI_SZ items, as reg.exe's does.
 struct Options {
   bool has_value = false;
   bool subtree = false;
+  bool all_values = false;
   std::string name;  // UTF-8
   std::string type = "REG_SZ";
   std::string data;  // UTF-8
-  bool has_type = false, has_data = false;
+  std::string separator = "\\0";
+  bool has_type = false, has_data = false, has_separator = false;
 };
 
 // Empty when the options parse, else what was wrong.
-std::string parse_options(const Args& args, size_t from, Options& o) {
+std::string parse_options(const Args& args, size_t from, bool adding, Options& o) {
   for (size_t i = from; i < args.size(); ++i) {
     std::string opt = args[i];
     if (equal_ignoring_case(opt, "/ve")) {
@@ -143,12 +151,17 @@ std::string parse_options(const Args& args, size_t from, Options& o) {
       o.name.clear();
       continue;
     }
-    if (equal_ignoring_case(opt, "/s")) {
+    if (equal_ignoring_case(opt, "/va")) {
+      o.all_values = true;
+      continue;
+    }
+    if (equal_ignoring_case(opt, "/s") && !adding) {
       o.subtree = true;
       continue;
     }
     if (equal_ignoring_case(opt, "/f")) continue;  // no prompts to suppress
-    bool takes_value = equal_ignoring_case(opt, "/v") || equal_ignoring_case(opt, "/t") || equal_ignoring_case(opt, "/d");
+    bool takes_value = equal_ignoring_case(opt, "/v") || equal_ignoring_case(opt, "/t") ||
+                       equal_ignoring_case(opt, "/d") || equal_ignoring_case(opt, "/s");
     if (!takes_value) return "unknown option '" + opt + "'";
     if (i + 1 >= args.size()) return opt + " needs a value";
     if (equal_ignoring_case(opt, "/v")) {
@@ -157,6 +170,10 @@ std::string parse_options(const Args& args, size_t from, Options& o) {
     } else if (equal_ignoring_case(opt, "/t")) {
       o.type = args[++i];
       o.has_type = true;
+    } else if (equal_ignoring_case(opt, "/s")) {
+      o.separator = args[++i];
+      o.has_separator = true;
+      if (o.separator.size() != 1) return "/s takes one character, not '" + o.separator + "'";
     } else {
       o.data = args[++i];
       o.has_data = true;
@@ -165,26 +182,42 @@ std::string parse_options(const Args& args, size_t from, Options& o) {
   return {};
 }
 
-bool encode_data(const std::string& type_text, const std::string& text, DWORD& type, std::vector<BYTE>& data) {
-  const Type* found = nullptr;
+const Type* writable_type(const std::string& type_text) {
   for (const auto& t : kTypes)
-    if (equal_ignoring_case(type_text, t.name) && writable(t.type)) found = &t;
-  if (!found) return false;
-  type = found->type;
+    if (equal_ignoring_case(type_text, t.name) && writable(t.type)) return &t;
+  return nullptr;
+}
+
+// A number as reg.exe takes it: decimal, or hex after "0x"; false when it is not one or exceeds max.
+bool parse_number(const std::string& text, unsigned long long max, unsigned long long& value) {
+  std::string t = text.empty() ? "0" : text;
+  bool hex = t.size() > 2 && t[0] == '0' && (t[1] == 'x' || t[1] == 'X');
+  std::string digits = hex ? t.substr(2) : t;
+  if (digits.empty() || digits.size() > (hex ? 16u : 20u) ||
+      digits.find_first_not_of(hex ? "0123456789abcdefABCDEF" : "0123456789") != std::string::npos)
+    return false;
+  errno = 0;
+  value = std::strtoull(digits.c_str(), nullptr, hex ? 16 : 10);
+  return errno != ERANGE && value <= max;
+}
+
+bool encode_data(const Type& found, const std::string& text, const std::string& separator, DWORD& type,
+                 std::vector<BYTE>& data) {
+  type = found.type;
   data.clear();
   if (type == REG_SZ || type == REG_EXPAND_SZ) {
     std::string s = to_ansi(text);
     data.assign(s.begin(), s.end());
     data.push_back(0);
   } else if (type == REG_MULTI_SZ) {
-    // Items separated by a literal "\0", as reg.exe takes them.
+    // Items separated by a literal "\0", or the character given with /s, as reg.exe takes them.
     std::string s = to_ansi(text), item;
     for (size_t i = 0; i < s.size(); ++i) {
-      if (s.compare(i, 2, "\\0") == 0) {
+      if (s.compare(i, separator.size(), separator) == 0) {
         data.insert(data.end(), item.begin(), item.end());
         data.push_back(0);
         item.clear();
-        ++i;
+        i += separator.size() - 1;
       } else {
         item += s[i];
       }
@@ -194,17 +227,12 @@ bool encode_data(const std::string& type_text, const std::string& text, DWORD& t
       data.push_back(0);
     }
     data.push_back(0);
-  } else if (type == REG_DWORD) {
-    std::string t = text.empty() ? "0" : text;
-    bool hex = t.size() > 2 && t[0] == '0' && (t[1] == 'x' || t[1] == 'X');
-    std::string digits = hex ? t.substr(2) : t;
-    if (digits.empty() || digits.size() > (hex ? 8u : 10u) ||
-        digits.find_first_not_of(hex ? "0123456789abcdefABCDEF" : "0123456789") != std::string::npos)
-      return false;
-    unsigned long long v = std::stoull(digits, nullptr, hex ? 16 : 10);
-    if (v > 0xFFFFFFFFull) return false;
-    for (int i = 0; i < 4; ++i) data.push_back(static_cast<BYTE>(v >> (8 * i)));
-  } else {  // REG_BINARY: hex digits, two per byte
+  } else if (type == REG_DWORD || type == 11) {
+    const int bytes = type == REG_DWORD ? 4 : 8;
+    unsigned long long v = 0;
+    if (!parse_number(text, type == REG_DWORD ? 0xFFFFFFFFull : ~0ull, v)) return false;
+    for (int i = 0; i < bytes; ++i) data.push_back(static_cast<BYTE>(v >> (8 * i)));
+  } else {  // REG_BINARY and REG_NONE: hex digits, two per byte
     if (text.size() % 2 || text.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) return false;
     for (size_t i = 0; i < text.size(); i += 2) data.push_back(static_cast<BYTE>(std::stoul(text.substr(i, 2), nullptr, 16)));
   }
@@ -276,14 +304,18 @@ int run_query(const Root& root, const std::string& subkey, const std::string& sh
 int run_add(const Root& root, const std::string& subkey, const Options& o) {
   DWORD type = REG_SZ;
   std::vector<BYTE> data;
-  if (o.subtree) return usage_error("reg add: /s is for query");
-  if ((o.has_type || o.has_data) && !o.has_value) return usage_error("reg add: /t and /d need /v NAME or /ve");
-  if (o.has_value && !encode_data(o.type, o.data, type, data))
-    return usage_error("reg add: '" + o.data + "' is not data of type " + o.type);
+  if (o.all_values) return usage_error("reg add: /va is for delete");
+  if (o.has_separator && !equal_ignoring_case(o.type, "REG_MULTI_SZ")) return usage_error("reg add: /s is for REG_MULTI_SZ");
+  // /t or /d without /v sets the default value, as with reg.exe.
+  const bool sets_value = o.has_value || o.has_type || o.has_data;
+  const Type* found = writable_type(o.type);
+  if (sets_value && !found) return usage_error("reg add: /t takes " + std::string(kWritableTypes) + ", not '" + o.type + "'");
+  if (sets_value && !encode_data(*found, o.data, o.separator, type, data))
+    return usage_error("reg add: '" + o.data + "' is not data of type " + found->name);
   HKEY key;
   LONG status = RegCreateKeyExA(root.key, subkey.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
   if (status != ERROR_SUCCESS) return fail(static_cast<DWORD>(status));
-  if (o.has_value)
+  if (sets_value)
     status = RegSetValueExA(key, to_ansi(o.name).c_str(), 0, type, data.data(), static_cast<DWORD>(data.size()));
   RegCloseKey(key);
   return status == ERROR_SUCCESS ? 0 : fail(static_cast<DWORD>(status));
@@ -302,8 +334,29 @@ LONG delete_tree(HKEY parent, const std::string& name) {
   return status == ERROR_SUCCESS ? RegDeleteKeyA(parent, name.c_str()) : status;
 }
 
+// Deletes every value of the key, its subkeys kept.
+LONG delete_values(HKEY key) {
+  for (;;) {
+    char name[16384];
+    DWORD name_size = sizeof name;
+    LONG status = RegEnumValueA(key, 0, name, &name_size, nullptr, nullptr, nullptr, nullptr);
+    if (status == ERROR_NO_MORE_ITEMS) return ERROR_SUCCESS;
+    if (status == ERROR_SUCCESS) status = RegDeleteValueA(key, name);
+    if (status != ERROR_SUCCESS) return status;
+  }
+}
+
 int run_delete(const Root& root, const std::string& subkey, const Options& o) {
-  if (o.has_type || o.has_data || o.subtree) return usage_error("reg delete takes KEY [/v NAME | /ve] [/f]");
+  if (o.has_type || o.has_data || o.subtree || (o.all_values && o.has_value))
+    return usage_error("reg delete takes KEY [/v NAME | /ve | /va] [/f]");
+  if (o.all_values) {
+    HKEY key;
+    LONG status = RegOpenKeyExA(root.key, subkey.c_str(), 0, KEY_ALL_ACCESS, &key);
+    if (status != ERROR_SUCCESS) return fail(static_cast<DWORD>(status));
+    status = delete_values(key);
+    RegCloseKey(key);
+    return status == ERROR_SUCCESS ? 0 : fail(static_cast<DWORD>(status));
+  }
   if (!o.has_value) {
     if (subkey.empty()) return usage_error("reg delete: a root key cannot be deleted");
     LONG status = delete_tree(root.key, subkey);
@@ -326,13 +379,14 @@ int run_reg(const Args& args) {
   std::string subkey;
   if (!split_key(args[1], root, subkey)) return fail(ERROR_BADKEY);
   Options o;
-  std::string wrong = parse_options(args, 2, o);
+  std::string wrong = parse_options(args, 2, args[0] == "add", o);
   if (!wrong.empty()) return usage_error("reg " + args[0] + ": " + wrong);
   std::string shown = root->long_name;
   size_t slash = args[1].find('\\');
   if (slash != std::string::npos && slash + 1 < args[1].size()) shown += args[1].substr(slash);
   if (args[0] == "query") {
-    if (o.has_type || o.has_data || (o.subtree && o.has_value)) return usage_error("reg query takes KEY [/v NAME | /ve | /s]");
+    if (o.has_type || o.has_data || o.all_values || (o.subtree && o.has_value))
+      return usage_error("reg query takes KEY [/v NAME | /ve | /s]");
     return run_query(*root, subkey, shown, o);
   }
   if (args[0] == "add") return run_add(*root, subkey, o);
@@ -340,8 +394,8 @@ int run_reg(const Args& args) {
 }
 
 const bool added = add_command({"reg", run_reg,
-                                "reg query KEY [/v NAME|/s] | reg add KEY [/v NAME /t TYPE /d DATA] | "
-                                "reg delete KEY [/v NAME]"});
+                                "reg query KEY [/v NAME|/ve|/s] | reg add KEY [/v NAME|/ve] [/t TYPE] [/s SEP] [/d DATA] | "
+                                "reg delete KEY [/v NAME|/ve|/va]"});
 
 }  // namespace
 }  // namespace lqr_prefix
