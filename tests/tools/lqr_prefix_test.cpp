@@ -153,8 +153,12 @@ TEST_F(LqrPrefix, WrongArgumentsNameTheFaultAndPrintTheUsage) {
       {{"reg", "query", "HKCU\\x", "/v"}, "lqr-prefix: reg query: /v needs a value"},
       {{"reg", "delete", "HKCU"}, "lqr-prefix: reg delete: a root key cannot be deleted"},
       {{"reg", "copy", "HKCU\\x"}, "lqr-prefix: reg: unknown action 'copy'"},
+      {{"link"}, "lqr-prefix: link needs create or show"},
+      {{"link", "edit", "x.lnk"}, "lqr-prefix: link: unknown action 'edit'"},
       {{"ini", "get", "x.ini", "s"}, "lqr-prefix: ini get takes FILE SECTION KEY [DEFAULT]"},
-      {{"attrib", "+Q", "c:\\windows"}, "lqr-prefix: attrib: '+Q' is not an attribute change"},
+      {{"attrib", "+Q", "c:\\windows"}, "lqr-prefix: attrib: '+Q' is not an attribute change, /s, /d or a path"},
+      {{"attrib", "c:\\a", "c:\\b"}, "lqr-prefix: attrib: 'c:\\b' is not an attribute change, /s, /d or a path"},
+      {{"attrib", "/d"}, "lqr-prefix: attrib: /d needs /s or a path"},
       {{"init", "--version", "win95"}, "lqr-prefix: init: unknown Windows version 'win95'"},
       {{"init", "--acp", "abc"}, "lqr-prefix: init: --acp takes a code page number, not 'abc'"},
       {{"init", "--user"}, "lqr-prefix: init: --user needs a value"},
@@ -242,6 +246,43 @@ TEST_F(LqrPrefix, PathsListingsAttributesAndIni) {
   EXPECT_EQ("[Intl]\r\niCountry=81\r\n", ReadFile(prefix_ / "drive_c/windows/win.ini"));
   // INI files hold ANSI (CP932) text.
   EXPECT_EQ("[\x90\xdd\x92\xe8]\r\n\x96\xbc\x91\x4f=\x92\x6c\r\n", ReadFile(prefix_ / "drive_c/t/s.ini"));
+}
+
+// attrib's /s and /d: the last name looked for in every folder below, folders taken with /d; a
+// link to a folder above is not followed (it would never end).
+TEST_F(LqrPrefix, AttribWalksFoldersBelowWithS) {
+  ASSERT_EQ(0, run({"init"}).code);
+  const fs::path t = prefix_ / "drive_c/t";
+  fs::create_directories(t / "Sub/Deep");
+  for (const char* name : {"a.txt", "Sub/b.txt", "Sub/Deep/a.txt", "Sub/Deep/c.log"}) std::ofstream(t / name) << "x";
+  fs::create_directory_symlink("..", t / "Sub/up");
+  struct Row {
+    std::vector<std::string> args;
+    int code;
+    std::string out;
+  } rows[] = {
+      {{"attrib", "c:\\t\\*.txt", "/s"}, 0, "A             c:\\t\\a.txt\nA             c:\\t\\Sub\\b.txt\n"
+                                             "A             c:\\t\\Sub\\Deep\\a.txt\n"},
+      {{"attrib", "c:\\t\\a.txt", "/S"}, 0, "A             c:\\t\\a.txt\nA             c:\\t\\Sub\\Deep\\a.txt\n"},
+      {{"attrib", "+R", "/s", "c:\\t\\Sub\\*.txt"}, 0, ""},
+      {{"attrib", "c:\\t\\Sub\\*", "/s", "/d"}, 0, "A      R      c:\\t\\Sub\\b.txt\n              c:\\t\\Sub\\Deep\n"
+                                                     "              c:\\t\\Sub\\up\n"
+                                                     "A      R      c:\\t\\Sub\\Deep\\a.txt\nA             c:\\t\\Sub\\Deep\\c.log\n"},
+      {{"attrib", "c:\\t\\S*", "/d"}, 0, "              c:\\t\\Sub\n"},
+      {{"attrib", "c:\\t\\*.zip", "/s"}, 1, ""},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(describe(row.args));
+    Result r = run(row.args);
+    EXPECT_EQ(row.code, r.code) << r.err;
+    EXPECT_EQ(row.out, r.out);
+  }
+  // No path: every file of the current folder, shown with its full path.
+  lqrtest::RunOptions options(LQR_BUILD_DIR "/bin/lqr-prefix", {"attrib"}, {{"WINEPREFIX", prefix_.string()}});
+  options.work_dir = t / "Sub";
+  lqrtest::RunResult r = lqrtest::Run(options);
+  EXPECT_EQ(0, r.exit_code) << r.err;
+  EXPECT_EQ("A      R      C:\\t\\Sub\\b.txt\n", r.out);
 }
 
 TEST_F(LqrPrefix, ConcurrentWritersLoseNothing) {

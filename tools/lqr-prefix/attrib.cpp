@@ -1,8 +1,11 @@
-// lqr-prefix attrib [+R|-R|+H|-H|+S|-S|+A|-A|+I|-I|+0xHEX|-0xHEX]... WINPATH|WINPATTERN
+// lqr-prefix attrib [+R|-R|+H|-H|+S|-S|+A|-A|+I|-I|+0xHEX|-0xHEX]... [WINPATH|WINPATTERN] [/s [/d]]
 // Changes attribute bits; with no change asked for, prints the attributes as attrib does: letters
-// in fixed columns (A, S, H, R, I), then the path. A pattern takes every file it matches (not
-// folders, as attrib without /d); a plain path may also name a folder.
+// in fixed columns (A, S, H, R, I), then the path. A pattern takes every file it matches, and with
+// /d the folders too; a plain path may also name a folder. /s looks for the last name (a pattern
+// or not) in the folder and in every folder below it. No path is every file of the current folder.
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "commands.h"
 
@@ -63,44 +66,97 @@ std::string folder_of(const std::string& pattern) {
   return pattern.substr(0, end);
 }
 
-int run_attrib(const Args& args) {
-  if (args.empty()) return usage_error("attrib needs a path");
+struct Selection {
   DWORD set_bits = 0, clear_bits = 0;
-  for (size_t i = 0; i + 1 < args.size(); ++i) {
+  bool change = false;
+  bool subfolders = false;  // /s: the pattern in the folder and in every folder below it
+  bool folders = false;     // /d: folders that match are taken too
+};
+
+// Shows or changes the entries of folder matching pattern, then (with /s) those below; counts
+// what it took. ERROR_SUCCESS, or the error that stopped it.
+DWORD walk(const std::string& folder, const std::string& pattern, const Selection& s, int& matched) {
+  WIN32_FIND_DATAA data;
+  HANDLE find = FindFirstFileA((folder + pattern).c_str(), &data);
+  if (find != INVALID_HANDLE_VALUE) {
+    DWORD error = ERROR_SUCCESS;
+    do {
+      std::string name = data.cFileName;
+      if (name == "." || name == "..") continue;
+      if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !s.folders) continue;
+      ++matched;
+      if (!apply(folder + name, data.dwFileAttributes, s.set_bits, s.clear_bits, s.change)) {
+        error = GetLastError();
+        break;
+      }
+    } while (FindNextFileA(find, &data));
+    if (error == ERROR_SUCCESS && GetLastError() != ERROR_NO_MORE_FILES) error = GetLastError();
+    FindClose(find);
+    if (error != ERROR_SUCCESS) return error;
+  } else if (GetLastError() != ERROR_FILE_NOT_FOUND) {
+    return GetLastError();
+  }
+  if (!s.subfolders) return ERROR_SUCCESS;
+  std::vector<std::string> below;
+  find = FindFirstFileA((folder + "*").c_str(), &data);
+  if (find == INVALID_HANDLE_VALUE) return ERROR_SUCCESS;
+  do {
+    std::string name = data.cFileName;
+    // Links to folders are not followed: one could lead back up and never end.
+    if (name != "." && name != ".." && (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+        !(data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+      below.push_back(name);
+  } while (FindNextFileA(find, &data));
+  FindClose(find);
+  for (const std::string& name : below) {
+    DWORD error = walk(folder + name + "\\", pattern, s, matched);
+    if (error != ERROR_SUCCESS) return error;
+  }
+  return ERROR_SUCCESS;
+}
+
+int run_attrib(const Args& args) {
+  Selection s;
+  std::string path = "*";  // no path: every file of the current folder, as attrib does
+  bool has_path = false;
+  for (const std::string& word : args) {
     bool set;
     DWORD bits;
-    if (!parse_change(args[i], set, bits)) return usage_error("attrib: '" + args[i] + "' is not an attribute change");
-    (set ? set_bits : clear_bits) |= bits;
+    if (word == "/s" || word == "/S") {
+      s.subfolders = true;
+    } else if (word == "/d" || word == "/D") {
+      s.folders = true;
+    } else if (parse_change(word, set, bits)) {
+      (set ? s.set_bits : s.clear_bits) |= bits;
+      s.change = true;
+    } else if (!has_path && !word.empty() && word[0] != '+' && word[0] != '-' && word[0] != '/') {
+      path = to_ansi(word);
+      has_path = true;
+    } else {
+      return usage_error("attrib: '" + word + "' is not an attribute change, /s, /d or a path");
+    }
   }
-  const bool change = args.size() > 1;
-  std::string path = to_ansi(args.back());
-  if (path.find_first_of("*?") == std::string::npos) {
+  if (s.folders && !s.subfolders && !has_path) return usage_error("attrib: /d needs /s or a path");
+  if (!has_path) {  // shown with the folder's full path, as attrib shows it
+    char current[MAX_PATH];
+    DWORD n = GetCurrentDirectoryA(sizeof current, current);
+    if (n == 0 || n >= sizeof current) return fail(n ? ERROR_FILENAME_EXCED_RANGE : GetLastError());
+    path = std::string(current, n) + (current[n - 1] == '\\' ? "*" : "\\*");
+  }
+  if (!s.subfolders && path.find_first_of("*?") == std::string::npos) {
     DWORD attributes = GetFileAttributesA(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) return fail(GetLastError());
-    return apply(path, attributes, set_bits, clear_bits, change) ? 0 : fail(GetLastError());
+    return apply(path, attributes, s.set_bits, s.clear_bits, s.change) ? 0 : fail(GetLastError());
   }
-  WIN32_FIND_DATAA data;
-  HANDLE find = FindFirstFileA(path.c_str(), &data);
-  if (find == INVALID_HANDLE_VALUE) return fail(GetLastError());
   const std::string folder = folder_of(path);
   int matched = 0;
-  DWORD error = ERROR_SUCCESS;
-  do {
-    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
-    ++matched;
-    if (!apply(folder + data.cFileName, data.dwFileAttributes, set_bits, clear_bits, change)) {
-      error = GetLastError();
-      break;
-    }
-  } while (FindNextFileA(find, &data));
-  if (error == ERROR_SUCCESS && GetLastError() != ERROR_NO_MORE_FILES) error = GetLastError();
-  FindClose(find);
+  DWORD error = walk(folder, path.substr(folder.size()), s, matched);
   if (error != ERROR_SUCCESS) return fail(error);
   return matched ? 0 : fail(ERROR_FILE_NOT_FOUND);
 }
 
 const bool added = add_command({"attrib", run_attrib,
-                                "attrib [+R|-R|+H|-H|+S|-S|+A|-A|+I|-I|+0xHEX|-0xHEX]... WINPATH|WINPATTERN"});
+                                "attrib [+R|-R|+H|-H|+S|-S|+A|-A|+I|-I|+0xHEX|-0xHEX]... [WINPATH|WINPATTERN] [/s [/d]]"});
 
 }  // namespace
 }  // namespace lqr_prefix

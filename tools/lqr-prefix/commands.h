@@ -26,7 +26,6 @@ int fail(DWORD error);
 // Wrong arguments: names what was wrong and prints the usage on stderr; returns kUsageExit.
 constexpr int kUsageExit = 2;
 int usage_error(const std::string& what);
-int usage_error();
 
 // Text between the command line and output (UTF-8) and the API (ANSI code page).
 std::string to_ansi(const std::string& utf8);

@@ -140,7 +140,8 @@ int show(const Args& args) {
 int run_link(const Args& args) {
   if (!args.empty() && args[0] == "create") return create(args);
   if (!args.empty() && args[0] == "show") return show(args);
-  return usage_error();
+  if (args.empty()) return usage_error("link needs create or show");
+  return usage_error("link: unknown action '" + args[0] + "'");
 }
 
 const bool added = add_command(

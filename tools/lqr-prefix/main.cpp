@@ -44,7 +44,6 @@ int usage_error(const std::string& what) {
   return kUsageExit;
 }
 
-int usage_error() { return usage_error("wrong arguments"); }
 
 namespace {
 // Through UTF-16, as a Windows program converts; what the target code page cannot hold becomes
