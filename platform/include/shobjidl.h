@@ -13,9 +13,15 @@ LQR_DEFINE_OLEGUID(IID_IShellLinkW, 0x000214F9, 0, 0);
 #define SLGP_SHORTPATH 0x1
 #define SLGP_UNCPRIORITY 0x2  // the network form of the path when the link has one
 #define SLGP_RAWPATH 0x4
-// Resolve flags.
+// Resolve flags. With SLR_NO_UI the high word is the search's time limit in milliseconds.
 #define SLR_NO_UI 0x1
+#define SLR_ANY_MATCH 0x2
 #define SLR_UPDATE 0x4
+#define SLR_NOUPDATE 0x8
+#define SLR_NOSEARCH 0x10
+#define SLR_NOTRACK 0x20
+#define SLR_NOLINKINFO 0x40
+#define SLR_INVOKE_MSI 0x80
 
 // Hot-key modifier flags (high byte of the hot-key word).
 #define HOTKEYF_SHIFT 0x01

@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "codepage.h"
 #include "com.h"
@@ -15,6 +17,7 @@
 #include "fileattr.h"
 #include "pathmap.h"
 #include "shelllink_format.h"
+#include "shelllink_search.h"
 #include "shobjidl.h"
 
 namespace winapi {
@@ -24,6 +27,8 @@ namespace {
 constexpr size_t kMaxLinkFileSize = 1 << 20;
 // A string's length field in the file is 16 bits.
 constexpr size_t kMaxText = 0xFFFF;
+// How long Resolve looks for a moved target when the caller gives no time.
+constexpr DWORD kDefaultResolveTimeoutMs = 3000;
 
 HRESULT hresult_from_error(DWORD error) { return HRESULT_FROM_WIN32(error); }
 
@@ -144,7 +149,7 @@ class ShellLink final : public IShellLinkA, public IShellLinkW, public IPersistF
   HRESULT STDMETHODCALLTYPE SetRelativePath(LPCSTR path, DWORD) override {
     return set(data_.relative_path, text_in(path));
   }
-  HRESULT STDMETHODCALLTYPE Resolve(HWND, DWORD) override { return resolve(); }
+  HRESULT STDMETHODCALLTYPE Resolve(HWND, DWORD flags) override { return resolve(flags); }
   HRESULT STDMETHODCALLTYPE SetPath(LPCSTR path) override { return set_path(text_in(path)); }
 
   // ---- IShellLinkW
@@ -227,7 +232,7 @@ class ShellLink final : public IShellLinkA, public IShellLinkW, public IPersistF
   HRESULT get_id_list(PIDLIST_ABSOLUTE* ppidl);
   HRESULT set_id_list(PCIDLIST_ABSOLUTE pidl);
   HRESULT set_path(const std::u16string& path);
-  HRESULT resolve();
+  HRESULT resolve(DWORD flags);
   void forget_target();
   void take_target_facts(const std::u16string& windows_path, bool& is_directory);
 
@@ -320,14 +325,47 @@ HRESULT ShellLink::set_id_list(PCIDLIST_ABSOLUTE pidl) {
   return S_OK;
 }
 
-// Without a search for moved targets, resolving is checking that the target is still there.
-HRESULT ShellLink::resolve() {
+// A target that is still there resolves as it is. A missing one is looked for in the folder it
+// was in (or the nearest one of its parents still there) and in the link's own folder, with
+// their subfolders; the one found becomes the link's target, saved at once with SLR_UPDATE.
+// There is no dialog: with or without SLR_NO_UI the search is bounded by the time it is given
+// (the high word of the flags with SLR_NO_UI, else the default).
+HRESULT ShellLink::resolve(DWORD flags) {
   std::u16string path = link_target_path(data_, false);
   if (path.empty()) return S_OK;
   ResolvedPath resolved;
   DWORD error = 0;
   if (!resolve_path_w(path, resolved, error)) return hresult_from_error(error);
-  return resolved.exists ? S_OK : hresult_from_error(ERROR_FILE_NOT_FOUND);
+  if (resolved.exists) return S_OK;
+  const HRESULT not_found = hresult_from_error(ERROR_FILE_NOT_FOUND);
+  bool network = path.size() >= 2 && path[0] == u'\\' && path[1] == u'\\';
+  if ((flags & SLR_NOSEARCH) || network) return not_found;
+
+  std::vector<std::u16string> roots;
+  std::u16string folder = resolved.windows;
+  for (;;) {
+    size_t slash = folder.find_last_of(u'\\');
+    if (slash == std::u16string::npos || slash < 2) break;
+    folder.resize(slash == 2 ? 3 : slash);  // "C:\" keeps its backslash
+    ResolvedPath up;
+    if (resolve_path_w(folder, up, error) && up.exists) {
+      roots.push_back(up.windows);
+      break;
+    }
+    if (slash == 2) break;
+  }
+  if (size_t slash = current_file_.find_last_of(u'\\'); slash != std::u16string::npos)
+    roots.push_back(current_file_.substr(0, slash == 2 ? 3 : slash));
+
+  DWORD timeout = (flags & SLR_NO_UI) ? HIWORD(flags) : 0;
+  if (timeout == 0) timeout = kDefaultResolveTimeoutMs;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout);
+  std::u16string found = find_moved_target(resolved.windows, data_, roots, deadline);
+  if (found.empty()) return not_found;
+  HRESULT hr = set_path(found);
+  if (FAILED(hr)) return hr;
+  if ((flags & SLR_UPDATE) && !(flags & SLR_NOUPDATE) && !current_file_.empty()) return Save(nullptr, TRUE);
+  return S_OK;
 }
 
 HRESULT ShellLink::Load(LPCOLESTR name, DWORD) {

@@ -3,6 +3,7 @@
 // buffer at a character boundary; a refused save leaves the old file.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -287,6 +288,68 @@ TEST_F(ShellLinkFile, ARefusedSaveLeavesTheOldFile) {
   for ([[maybe_unused]] auto& e : fs::directory_iterator(prefix_.dir() / "drive_c" / "l")) ++entries;
   EXPECT_EQ(entries, 1u) << "no temporary file left";
   link->Release();
+}
+
+// Resolve finds a target that moved or was renamed near where it was, or beside the link, and
+// keeps the rest of the link; SLR_UPDATE saves it at once. Without a match, or told not to
+// search, it fails and the link stays as it was.
+TEST_F(ShellLinkFile, ResolveFindsAMovedTarget) {
+  const fs::path c = prefix_.dir() / "drive_c";
+  const std::u16string old_target = u"C:\\App\\Old\\tool.exe";
+  struct Case {
+    const char* what;
+    const char* from;  // below drive_c
+    const char* to;    // empty: deleted
+    DWORD flags;
+    const char16_t* found;  // null: Resolve fails
+  };
+  const Case cases[] = {
+      {"its folder renamed", "App/Old", "App/New", SLR_NO_UI | SLR_UPDATE, u"C:\\App\\New\\tool.exe"},
+      {"renamed in its folder", "App/Old/tool.exe", "App/Old/tool2.exe", SLR_NO_UI | SLR_UPDATE,
+       u"C:\\App\\Old\\tool2.exe"},
+      {"moved beside the link, not saved", "App/Old/tool.exe", "l/tool.exe", SLR_NO_UI, u"C:\\l\\tool.exe"},
+      {"deleted", "App/Old/tool.exe", "", SLR_NO_UI | SLR_UPDATE, nullptr},
+      {"not to be searched", "App/Old", "App/New", SLR_NO_UI | SLR_NOSEARCH | SLR_UPDATE, nullptr},
+  };
+  auto path_of = [&](IShellLinkW* link) {
+    WCHAR text[MAX_PATH] = {};
+    link->GetPath(text, MAX_PATH, nullptr, SLGP_RAWPATH);
+    return std::u16string(text);
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    fs::remove_all(c / "App");
+    fs::remove(c / "l" / "tool.exe");
+    ScratchPrefix::write(c / "App/Old/tool.exe", "tool");
+    // Same size, another time: not the target renamed.
+    ScratchPrefix::write(c / "App/Old/same-size.bin", "1234");
+    fs::last_write_time(c / "App/Old/same-size.bin", fs::file_time_type::clock::now() - std::chrono::hours(1));
+    IShellLinkW* link = make();
+    ASSERT_EQ(link->SetPath(old_target.c_str()), S_OK);
+    link->SetArguments(u"-x");
+    ASSERT_EQ(save(link, u"C:\\l\\tool.lnk"), S_OK);
+    link->Release();
+    if (*k.to)
+      fs::rename(c / k.from, c / k.to);
+    else
+      fs::remove(c / k.from);
+
+    link = make();
+    ASSERT_EQ(load(link, u"C:\\l\\tool.lnk"), S_OK);
+    HRESULT hr = link->Resolve(nullptr, k.flags);
+    std::u16string expected = k.found ? k.found : old_target;
+    EXPECT_EQ(hr, k.found ? S_OK : HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
+    EXPECT_EQ(path_of(link), expected);
+    WCHAR args[16];
+    link->GetArguments(args, 16);
+    EXPECT_EQ(std::u16string(args), u"-x");
+    link->Release();
+
+    link = make();
+    ASSERT_EQ(load(link, u"C:\\l\\tool.lnk"), S_OK);
+    EXPECT_EQ(path_of(link), (k.flags & SLR_UPDATE) ? expected : old_target) << "the file on disk";
+    link->Release();
+  }
 }
 
 }  // namespace
