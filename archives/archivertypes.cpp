@@ -45,6 +45,8 @@ constexpr ExtensionEntry Extensions[] = {
     {".arj", atArj}, {".tar", atTar}, {".a", atTar},   {".lib", atTar}, {".deb", atTar},  {".rpm", atTar},
     {".cpio", atTar}, {".tgz", atTgz}, {".gz", atTgz},  {".z", atTgz},   {".taz", atTgz},  {".bz2", atBZ2},
     {".rar", atRar}, {".gza", atBga}, {".bza", atBga}, {".yz1", atYz1}, {".gca", atGCA},  {".7z", at7z},
+    // The short names of bzip2-compressed tar archives, beside ".tgz" and ".taz" of gzip's.
+    {".tbz", atBZ2}, {".tbz2", atBZ2},
 };
 }  // namespace
 

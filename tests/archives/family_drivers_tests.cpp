@@ -611,6 +611,15 @@ TEST_F(FamilyDrivers, ContentTestsAndDetection) {
   EXPECT_FALSE(IsBgaArchive(Win(dir_ / "missing.bin")));
 }
 
+TEST_F(FamilyDrivers, TypeByExtension) {
+  struct Row {
+    const char* name;
+    TArchiverType expected;
+  } rows[] = {{"a.tar.bz2", atBZ2}, {"a.tbz", atBZ2}, {"A.TBZ2", atBZ2}, {"a.tgz", atTgz},
+              {"a.taz", atTgz},     {"a.tb", atNone}, {"a.tbz3", atNone}};
+  for (const Row& row : rows) EXPECT_EQ(row.expected, DetectArchiverType(row.name, true)) << row.name;
+}
+
 TEST_F(FamilyDrivers, MissingLibrariesAreNamed) {
   OnlyLibraries({});
   struct Row {
