@@ -251,6 +251,7 @@ ARC_EXPORT int WINAPI ARC_ENTRY(GetArchiveType)(LPCSTR fileName) {
     Reader reader(fileName, std::nullopt);
     if (!reader.next()) return ARC_TYPE_NONE;
     if (family().kind != Kind::Tar) return 1;
+    if (reader.gzip()) return ARC_TYPE_TGZ;
     switch (archive_filter_code(reader.handle(), 0)) {
       case ARCHIVE_FILTER_NONE: return ARC_TYPE_TAR;
       case ARCHIVE_FILTER_GZIP: return ARC_TYPE_TGZ;

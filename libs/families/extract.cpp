@@ -9,6 +9,7 @@
 
 #include "codes.h"
 #include "entry_path.h"
+#include "family.h"
 #include "names.h"
 #include "progress.h"
 #include "reader.h"
@@ -42,6 +43,11 @@ std::vector<Planned> plan(const Request& r) {
                                              path.refusal + "); nothing was extracted");
     if (!selected(r, info)) continue;
     if (info.directory && !r.keep_paths) continue;
+    // libarchive decrypts only ZIP entries: a 7z or RAR one would fail half-way.
+    if (info.encrypted && family().kind != Kind::Zip)
+      throw Error(ARC_ERROR_NOT_SUPPORT, "refused: " + arcnames::printable_name(info.name) +
+                                             " is encrypted, which this library cannot decrypt (a password does not "
+                                             "help); nothing was extracted");
     std::string dest = base;
     if (r.keep_paths) {
       for (const std::string& part : path.parts) dest = join_path(dest, part);
@@ -53,6 +59,7 @@ std::vector<Planned> plan(const Request& r) {
                                              "; nothing was extracted");
     planned.push_back(Planned{index, std::move(dest), std::move(info)});
   }
+  reader.finish();
   return planned;
 }
 
@@ -151,6 +158,7 @@ bool check(const std::string& archive, bool quick) {
     Reader reader(archive, std::nullopt);
     while (reader.next())
       if (!quick) reader.check_data();
+    if (!quick) reader.finish();
     return true;
   } catch (const Error&) {
     return false;

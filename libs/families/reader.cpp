@@ -3,7 +3,10 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <new>
 #include <string_view>
 
 #include "codes.h"
@@ -12,13 +15,21 @@
 
 namespace arcfam {
 
+namespace {
+// libarchive says why only in words: the code each failure is reported with.
+int code_of(const std::string& why, int fallback) {
+  auto has = [&](const char* part) { return why.find(part) != std::string::npos; };
+  // 7z AES and RAR encryption: libarchive cannot decrypt them, so no password would help.
+  if (has("ncrypt") && (has("not supported") || has("unavailable") || has("nsupported"))) return ARC_ERROR_NOT_SUPPORT;
+  if (has("assphrase") || has("ncrypted") || has("password")) return ARC_ERROR_PASSWORD;
+  if (has("runcated") || has("nexpected end") || has("remature end")) return ARC_ERROR_UNEXPECTED_EOF;
+  return fallback;
+}
+}  // namespace
+
 struct ReaderCallbacks {
   static la_ssize_t read(archive*, void* client, const void** buffer) {
-    auto* r = static_cast<Reader*>(client);
-    DWORD got = 0;
-    if (!ReadFile(r->file_, r->buffer_.data(), static_cast<DWORD>(r->buffer_.size()), &got, nullptr)) return -1;
-    *buffer = r->buffer_.data();
-    return got;
+    return static_cast<Reader*>(client)->fill(buffer);
   }
   static la_int64_t seek(archive*, void* client, la_int64_t offset, int whence) {
     auto* r = static_cast<Reader*>(client);
@@ -61,17 +72,76 @@ Reader::Reader(const std::string& path, const std::optional<std::string>& passwo
   if (kind == Kind::Lha || kind == Kind::Cab || kind == Kind::Rar)
     archive_read_set_options(a_, ("hdrcharset=CP" + std::to_string(GetACP())).c_str());
   if (password) archive_read_add_passphrase(a_, password->c_str());
+  if (kind == Kind::Tar) {
+    unsigned char magic[2] = {};
+    DWORD got = 0;
+    LARGE_INTEGER zero{};
+    if (ReadFile(file_, magic, sizeof magic, &got, nullptr) && Gunzip::starts(magic, got)) {
+      raw_.resize(1 << 20);
+      gzip_ = std::make_unique<Gunzip>([this](const unsigned char*& data) -> size_t {
+        DWORD n = 0;
+        if (!ReadFile(file_, raw_.data(), static_cast<DWORD>(raw_.size()), &n, nullptr))
+          throw Error(ARC_ERROR_ARC_FILE_OPEN, "cannot read the archive");
+        data = raw_.data();
+        return n;
+      });
+    }
+    SetFilePointerEx(file_, zero, nullptr, FILE_BEGIN);
+  }
   archive_read_set_callback_data(a_, this);
   archive_read_set_read_callback(a_, &ReaderCallbacks::read);
-  archive_read_set_seek_callback(a_, &ReaderCallbacks::seek);
-  archive_read_set_skip_callback(a_, &ReaderCallbacks::skip);
+  // A decoded gzip stream cannot be sought in: libarchive then reads what it skips.
+  if (!gzip_) {
+    archive_read_set_seek_callback(a_, &ReaderCallbacks::seek);
+    archive_read_set_skip_callback(a_, &ReaderCallbacks::skip);
+  }
   if (archive_read_open1(a_) != ARCHIVE_OK) {
     std::string why = archive_error_string(a_) ? archive_error_string(a_) : "not an archive";
+    Error error(code_of(why, ARC_ERROR_NOT_ARC_FILE), path + ": " + why);
+    if (error_)
+      error = Error(error_->code(), path + ": " + error_->what());
+    // A tar header whose checksum does not match is not recognised as tar at all; its magic
+    // still tells a damaged tar archive from a file of another kind.
+    else if (kind == Kind::Tar && head_.size() >= 262 && head_.compare(257, 5, "ustar") == 0)
+      error = Error(ARC_ERROR_CORRUPT, path + ": damaged tar header (its checksum does not match)");
     archive_read_free(a_);
     CloseHandle(file_);
     a_ = nullptr;
     file_ = INVALID_HANDLE_VALUE;
-    throw Error(ARC_ERROR_NOT_ARC_FILE, path + ": " + why);
+    throw error;
+  }
+}
+
+std::ptrdiff_t Reader::fill(const void** buffer) {
+  size_t got = 0;
+  if (gzip_) {
+    try {
+      got = gzip_->read(reinterpret_cast<unsigned char*>(buffer_.data()), buffer_.size());
+    } catch (const Error& e) {
+      // Exceptions cannot cross libarchive: kept, and libarchive told the read failed.
+      error_ = e;
+      archive_set_error(a_, EIO, "%s", e.what());
+      return -1;
+    } catch (const std::bad_alloc&) {
+      error_ = Error(ARC_ERROR_ENOUGH_MEMORY, "out of memory");
+      return -1;
+    }
+  } else {
+    DWORD n = 0;
+    if (!ReadFile(file_, buffer_.data(), static_cast<DWORD>(buffer_.size()), &n, nullptr)) return -1;
+    got = n;
+  }
+  if (head_.size() < 512) head_.append(buffer_.data(), std::min<size_t>(got, 512 - head_.size()));
+  *buffer = buffer_.data();
+  return static_cast<std::ptrdiff_t>(got);
+}
+
+void Reader::finish() {
+  if (!gzip_) return;
+  try {
+    gzip_->finish();
+  } catch (const Error& e) {
+    throw Error(e.code(), path_ + ": " + e.what());
   }
 }
 
@@ -81,15 +151,11 @@ Reader::~Reader() {
 }
 
 void Reader::fail(int fallback) {
+  if (error_) throw Error(error_->code(), path_ + ": " + error_->what());
   const char* text = archive_error_string(a_);
   std::string why = text ? text : "damaged archive";
-  int code = fallback;
-  if (why.find("assphrase") != std::string::npos || why.find("ncrypted") != std::string::npos ||
-      why.find("password") != std::string::npos)
-    code = ARC_ERROR_PASSWORD;
-  else if (why.find("runcated") != std::string::npos || why.find("nexpected end") != std::string::npos ||
-           why.find("remature end") != std::string::npos)
-    code = ARC_ERROR_UNEXPECTED_EOF;
+  int code = code_of(why, fallback);
+  if (code == ARC_ERROR_NOT_SUPPORT) why += " (this library cannot decrypt it; a password does not help)";
   throw Error(code, path_ + ": " + why);
 }
 

@@ -1,6 +1,7 @@
 // A libarchive reader over a file opened through our Windows API, with the family's formats
 // only, and what the libraries read of each entry.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -8,6 +9,9 @@
 #include <vector>
 
 #include <windows.h>
+
+#include "codes.h"
+#include "gunzip.h"
 
 struct archive;
 struct archive_entry;
@@ -31,6 +35,11 @@ class Reader {
   bool read_data(Sink&& sink);
   // Decodes and drops the current entry's data (also checks it).
   void check_data();
+  // After the last header: reads what follows it to the end where a checksum covers it (a
+  // gzip trailer); Error when it does not match.
+  void finish();
+  // The tar family's archive is gzip-compressed (decoded here, gunzip.h).
+  bool gzip() const { return gzip_ != nullptr; }
   archive* handle() const { return a_; }
 
   // Maps libarchive's last failure to one of our codes.
@@ -38,9 +47,14 @@ class Reader {
 
  private:
   bool block(const void*& data, size_t& size);
+  std::ptrdiff_t fill(const void** buffer);
   HANDLE file_ = INVALID_HANDLE_VALUE;
   archive* a_ = nullptr;
   std::vector<char> buffer_;
+  std::vector<unsigned char> raw_;  // compressed input of gzip_
+  std::unique_ptr<Gunzip> gzip_;
+  std::string head_;                // the first bytes handed to libarchive, to tell a damaged tar header
+  std::optional<Error> error_;      // a failure of ours below libarchive, reported in its place
   std::string path_;
   friend struct ReaderCallbacks;
 };

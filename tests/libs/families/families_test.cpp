@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <random>
 #include <string>
@@ -175,9 +176,11 @@ TEST_F(Families, DamagedArchivesFailWithoutPartialFiles) {
       std::string bytes;
     } damages[] = {
         {"truncated", bytes.substr(0, bytes.size() / 2)},
+        // 61 bytes: CAB's checksum is an XOR of words, blind to a run that inverts each byte
+        // lane an even number of times (64 bytes would).
         {"flipped", [&] {
            std::string b = bytes;
-           for (size_t i = b.size() / 3; i < b.size() / 3 + 64 && i < b.size(); ++i) b[i] = static_cast<char>(~b[i]);
+           for (size_t i = b.size() / 3; i < b.size() / 3 + 61 && i < b.size(); ++i) b[i] = static_cast<char>(~b[i]);
            return b;
          }()},
     };
@@ -186,10 +189,8 @@ TEST_F(Families, DamagedArchivesFailWithoutPartialFiles) {
       fs::path bad = dir_ / (std::string(d.why) + "-" + m.file);
       WriteFile(bad, d.bytes);
       fs::path out = dir_ / (std::string("out-") + d.why + "-" + m.file);
-      // tar has no checksums over the data, gzip's is not verified by libarchive, and gcab
-      // writes none: there a changed byte goes unnoticed, but a cut archive does not.
-      const bool noticed = std::string(d.why) == "truncated" || m.file == std::string("zip.zip") ||
-                           m.file == std::string("gnu.tar.bz2") || m.file == std::string("seven.7z");
+      // Plain tar keeps no checksum over the data: there a changed byte goes unnoticed.
+      const bool noticed = std::string(d.why) == "truncated" || m.file != std::string("plain.tar");
       Result r = Arc({"--type", m.type, "-C", out.string(), "extract", bad.string()});
       EXPECT_TRUE(NoTemporaries(out));
       if (!noticed) continue;
@@ -198,6 +199,59 @@ TEST_F(Families, DamagedArchivesFailWithoutPartialFiles) {
       // A file that was written is whole.
       for (auto& [name, content] : Files(out)) EXPECT_EQ(Files(src)[name], content) << name;
     }
+  }
+}
+
+// Damage where the format keeps a checksum: the gzip trailer's CRC and length, a tar header's
+// checksum, a CAB data block's checksum. Each is reported as damage (32791), by the check and by
+// extraction, and no file is left half-written. Plain tar data has no checksum: that damage
+// passes, as documented.
+TEST_F(Families, ChecksummedDamageIsReported) {
+  fs::path src = dir_ / "small";
+  WriteFile(src / "a.txt", "first file\n");
+  std::mt19937 gen(5);
+  std::string b(100000, '\0');
+  for (char& c : b) c = static_cast<char>(gen() % 26 + 'a');
+  WriteFile(src / "b.txt", b);
+  struct Row {
+    const char* file;
+    std::vector<std::string> argv;  // "@" the archive
+    const char* type;
+    std::function<void(std::string&)> damage;
+    const char* code;  // what extraction reports; null: the damage cannot be seen
+  } rows[] = {
+      {"crc.tgz", {"tar", "-czf", "@", "a.txt", "b.txt"}, "atTgz", [](std::string& s) { s[s.size() - 8] ^= 1; }, "32791"},
+      {"length.tgz", {"tar", "-czf", "@", "a.txt", "b.txt"}, "atTgz", [](std::string& s) { s[s.size() - 3] ^= 1; }, "32791"},
+      {"cut-trailer.tgz", {"tar", "-czf", "@", "a.txt", "b.txt"}, "atTgz", [](std::string& s) { s.resize(s.size() - 3); }, "32834"},
+      {"first-header.tar", {"tar", "-cf", "@", "a.txt", "b.txt"}, "atTar", [](std::string& s) { s[0] ^= 1; }, "32791"},
+      {"second-header.tar", {"tar", "-cf", "@", "a.txt", "b.txt"}, "atTar", [](std::string& s) { s[1024] ^= 1; }, "32791"},
+      {"data.tar", {"tar", "-cf", "@", "a.txt", "b.txt"}, "atTar", [](std::string& s) { s[1536 + 5000] ^= 1; }, nullptr},
+      {"stored.cab", {"gcab", "-c", "@", "a.txt", "b.txt"}, "atCab", [](std::string& s) { s[s.size() - 5000] ^= 1; }, "32791"},
+      {"mszip.cab", {"gcab", "-cz", "@", "a.txt", "b.txt"}, "atCab", [](std::string& s) { s[s.size() - 500] ^= 1; }, "32791"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.file);
+    fs::path archive = dir_ / row.file;
+    std::vector<std::string> argv = row.argv;
+    for (std::string& a : argv)
+      if (a == "@") a = archive.string();
+    ASSERT_EQ(0, Tool(argv, src).code);
+    std::string bytes = ReadFile(archive);
+    row.damage(bytes);
+    WriteFile(archive, bytes);
+    fs::path out = dir_ / (std::string("out-") + row.file);
+    Result check = Arc({"--type", row.type, "check", archive.string()});
+    Result x = Arc({"--type", row.type, "-C", out.string(), "extract", archive.string()});
+    EXPECT_TRUE(NoTemporaries(out));
+    if (!row.code) {
+      EXPECT_EQ(0, check.code) << check.err;
+      EXPECT_EQ(0, x.code) << x.err;
+      continue;
+    }
+    EXPECT_NE(0, check.code);
+    EXPECT_NE(0, x.code);
+    EXPECT_NE(std::string::npos, x.err.find(row.code)) << x.err;
+    for (auto& [name, content] : Files(out)) EXPECT_EQ(ReadFile(src / name), content) << name;
   }
 }
 
@@ -292,6 +346,34 @@ TEST_F(Families, ProtectedZip) {
   ASSERT_EQ(0, Arc({"--password", "pw 2", "-C", src.string(), "pack", ours.string()}).code);
   EXPECT_EQ(0, Tool({"unzip", "-tq", "-P", "pw 2", ours.string()}, dir_).code);
   EXPECT_NE(0, Tool({"unzip", "-tq", "-P", "other", ours.string()}, dir_).code);
+}
+
+// 7z encryption (of the data, and with -mhe of the names too) is beyond libarchive: refused with
+// the not-supported code, with or without a password, and nothing is written.
+TEST_F(Families, EncryptedSevenZipIsRefusedAsUnsupported) {
+  fs::path src = MakeTree();
+  struct Row {
+    const char* file;
+    std::vector<std::string> extra;
+  } rows[] = {{"data.7z", {}}, {"headers.7z", {"-mhe=on"}}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.file);
+    fs::path archive = dir_ / row.file;
+    std::vector<std::string> argv = {"7zz", "a", "-bso0", "-bsp0", "-ps3cret"};
+    argv.insert(argv.end(), row.extra.begin(), row.extra.end());
+    argv.insert(argv.end(), {archive.string(), "."});
+    ASSERT_EQ(0, Tool(argv, src).code);
+    fs::path out = dir_ / (std::string("out-") + row.file);
+    for (const char* password : {"", "s3cret"}) {
+      std::vector<std::string> args = {"--type", "at7z", "-C", out.string(), "extract", archive.string()};
+      if (*password) args.insert(args.begin(), {"--password", password});
+      Result r = Arc(args);
+      EXPECT_NE(std::string::npos, r.err.find("32803")) << r.err;
+      EXPECT_TRUE(Files(out).empty());
+      EXPECT_TRUE(NoTemporaries(out));
+    }
+    EXPECT_NE(0, Arc({"--type", "at7z", "check", archive.string()}).code);
+  }
 }
 
 // Archives with one hostile entry after a good one, written with libarchive.
