@@ -79,7 +79,8 @@ bool apply_switch(const std::string& s, bool zip_entry, Request& r, bool& takes_
     case Kind::Zip:
       if (s == "-o") r.overwrite = true;
       else if (s == "-j") r.keep_paths = false;
-      else if (s == "--i" || s == "-q" || s == "-v" || s == "-k" || s == "-J" || s == "-FF") {}
+      else if (s == "--i" || s == "-q") r.quiet = true;  // unzip's and zip's: no progress window
+      else if (s == "-v" || s == "-k" || s == "-J" || s == "-FF") {}
       else if (zip_entry && s == "-r") r.recurse = true;
       else if (zip_entry && s == "-D") r.dir_entries = false;
       else if (zip_entry && s == "-S") r.include_hidden = true;
@@ -91,12 +92,14 @@ bool apply_switch(const std::string& s, bool zip_entry, Request& r, bool& takes_
       // The driver writes out every option field; those without a meaning here are accepted.
       if (s == "-x0") r.keep_paths = false;
       else if (s == "-m1") r.overwrite = true;
+      else if (s[1] == 'n' && digits(s.substr(2)) && *digits(s.substr(2)) > 0) r.quiet = true;
       return true;
     case Kind::Cab:
       if (s == "-o") r.overwrite = true;
       else if (s == "-j") r.keep_paths = false;
       else if (s == "-r") r.recurse = true;
-      else if (s == "-i" || s == "-q" || s.rfind("-h", 0) == 0) {}
+      else if (s == "-i") r.quiet = true;
+      else if (s == "-q" || s.rfind("-h", 0) == 0) {}
       else return false;
       return true;
     case Kind::Tar:
@@ -110,6 +113,7 @@ bool apply_switch(const std::string& s, bool zip_entry, Request& r, bool& takes_
       else if (s.rfind("--use-directory=", 0) == 0 || s.rfind("--check-all-path=", 0) == 0 ||
                s.rfind("--display-dialog=", 0) == 0 || s == "-g" || s == "-AH" || s == "-I" || s == "-r") {
         if (s == "-r") r.recurse = true;
+        if (s == "--display-dialog=0") r.quiet = true;
       } else return false;
       return true;
     case Kind::Rar:
@@ -122,7 +126,8 @@ bool apply_switch(const std::string& s, bool zip_entry, Request& r, bool& takes_
       else if (s == "-aou") r.overwrite = false;
       else if (s == "-r") r.recurse = true;
       else if (s == "-r-") r.recurse = false;
-      else if (s == "-ms=off" || s == "-hide" || s.rfind("-w", 0) == 0) {}
+      else if (s == "-hide") r.quiet = true;
+      else if (s == "-ms=off" || s.rfind("-w", 0) == 0) {}
       else if (s.rfind("-x!", 0) == 0) r.excludes.push_back(s.substr(3));
       else if (s.rfind("-o", 0) == 0) r.base_dir = s.substr(2);
       else if (s.rfind("-mx", 0) == 0 && digits(s.substr(3))) r.level = *digits(s.substr(3));

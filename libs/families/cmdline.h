@@ -28,6 +28,7 @@ struct Request {
   bool skip_existing = false;
   bool dir_entries = true;  // packing stores folder entries
   bool include_hidden = true;
+  bool quiet = false;       // the caller shows progress itself: no progress window
   std::optional<std::string> password;
   int level = -1;           // 0 stores, 1-9; -1 the format's default
   Compression compression = Compression::None;

@@ -149,7 +149,7 @@ ARC_EXPORT int WINAPI LQR_MAIN(HWND hwnd, LPCSTR cmdLine, LPSTR output, DWORD si
     switch (r.op) {
       case Op::Extract:
         if (is_zip_entry()) break;
-        return extract(r, out);
+        return extract(r, out, hwnd);
       case Op::Create:
       case Op::Delete:
       case Op::Freshen:

@@ -117,11 +117,14 @@ bool write_entry(Reader& reader, const Planned& p, Progress& progress) {
 
 }  // namespace
 
-int extract(const Request& r, Output& out) {
+int extract(const Request& r, Output& out, HWND caller) {
   std::vector<Planned> planned = plan(r);
   if (!r.base_dir.empty()) make_folders(full_path(r.base_dir.substr(0, r.base_dir.size() - 1)));
   Reader reader(r.archive, r.password);
-  Progress progress;
+  uint64_t total = 0;
+  for (const Planned& p : planned)
+    if (!p.info.directory) total += static_cast<uint64_t>(std::max<int64_t>(p.info.size, 0));
+  Progress progress(caller, r, total);
   int result = ARC_OK;
   size_t next = 0, index = 0;
   for (; next < planned.size(); ++index) {

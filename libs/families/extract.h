@@ -19,7 +19,8 @@ struct Output {
 // folder (or is a link or device) refuses the whole request with ARC_ERROR_UNSAFE_NAME. Each file
 // is written under a temporary name beside its place and renamed there when complete. An
 // existing file is kept (ARC_ERROR_ALREADY_EXIST at the end) unless overwriting was asked.
-int extract(const Request& r, Output& out);
+// caller: the window the command entry was given, owner of the progress window (null: none).
+int extract(const Request& r, Output& out, HWND caller);
 
 // Decodes every entry (quick: reads the headers only). True when all of it is sound.
 bool check(const std::string& archive, bool quick);

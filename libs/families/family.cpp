@@ -4,19 +4,25 @@
 
 namespace arcfam {
 
+namespace {
+#define ARC_TEXT2(x) #x
+#define ARC_TEXT(x) ARC_TEXT2(x)
+constexpr const char* kWindowClass = ARC_TEXT(LQR_MAIN) "ProgressWindow";
+}  // namespace
+
 const Family& family() {
 #if defined(LQR_FAMILY_LHA)
-  static const Family f{Kind::Lha, "LHA", "lha", false};
+  static const Family f{Kind::Lha, "LHA", "lha", false, kWindowClass};
 #elif defined(LQR_FAMILY_ZIP)
-  static const Family f{Kind::Zip, "ZIP", "zip", true};
+  static const Family f{Kind::Zip, "ZIP", "zip", true, kWindowClass};
 #elif defined(LQR_FAMILY_CAB)
-  static const Family f{Kind::Cab, "CAB", "cab", true};
+  static const Family f{Kind::Cab, "CAB", "cab", true, kWindowClass};
 #elif defined(LQR_FAMILY_TAR)
-  static const Family f{Kind::Tar, "tar", "tar", true};
+  static const Family f{Kind::Tar, "tar", "tar", true, kWindowClass};
 #elif defined(LQR_FAMILY_RAR)
-  static const Family f{Kind::Rar, "RAR", "rar", false};
+  static const Family f{Kind::Rar, "RAR", "rar", false, kWindowClass};
 #elif defined(LQR_FAMILY_7Z)
-  static const Family f{Kind::SevenZip, "7z", "7z", true};
+  static const Family f{Kind::SevenZip, "7z", "7z", true, kWindowClass};
 #else
 #error "one LQR_FAMILY_* must be defined"
 #endif

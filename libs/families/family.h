@@ -13,6 +13,7 @@ struct Family {
   const char* name;    // in messages: "ZIP", "tar", ...
   const char* mode;    // the listing's Mode field
   bool writes;         // creates, removes and updates archives
+  const char* window_class;  // of the library's progress window: "<command entry>ProgressWindow"
 };
 
 const Family& family();

@@ -1,34 +1,32 @@
-// "wm_arcextract" progress to the owner window registered with SetOwnerWindowEx (or to its
-// progress procedure); a non-zero answer stops the operation.
+// Progress of an extraction: "wm_arcextract" to the owner window registered with
+// SetOwnerWindowEx (or to its progress procedure), and the library's own progress window for a
+// caller that passed its window and did not ask for silence (libs/common/progress_report.h).
+// A non-zero answer, or the window's Cancel, stops the operation.
 #pragma once
 #include <cstdint>
 #include <string>
 
-#include "arcabi.h"
+#include "cmdline.h"
+#include "progress_report.h"
 #include "reader.h"
 
 namespace arcfam {
 
-bool set_owner(HWND hwnd, LPARCHIVERPROC proc);
-bool kill_owner(HWND hwnd);
+using arcprogress::attribute_text;
+using arcprogress::kill_owner;
+using arcprogress::set_owner;
 
 class Progress {
  public:
-  Progress();
-  bool active() const { return owner_ != nullptr || proc_ != nullptr; }
+  // caller: the window the command entry was given (null: none); total: the bytes to write.
+  Progress(HWND caller, const Request& r, uint64_t total);
   // Describes the entry the next messages are about.
   void entry(const EntryInfo& e, const std::string& dest);
   // Sends `state` with `done` bytes of the entry; true when the receiver asked to stop.
-  bool send(int state, uint64_t done);
+  bool send(int state, uint64_t done) { return reporter_.send(state, done); }
 
  private:
-  HWND owner_ = nullptr;
-  LPARCHIVERPROC proc_ = nullptr;
-  UINT message_ = 0;
-  TExtractingInfoEx info_{};
+  arcprogress::Reporter reporter_;
 };
-
-// The listing's attribute text: "rhsda" letters or '-'.
-void attribute_text(uint32_t attributes, char out[8]);
 
 }  // namespace arcfam

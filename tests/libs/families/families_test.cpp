@@ -376,6 +376,57 @@ TEST_F(Families, EncryptedSevenZipIsRefusedAsUnsupported) {
   }
 }
 
+// The library's own progress window when lqr-arc passes a window: what the headless driver prints,
+// silence when the caller reports progress itself (ZIP's --i), and Cancel (32800, no file left
+// half-written).
+TEST_F(Families, OwnProgressWindow) {
+  fs::path src = dir_ / "src";
+  std::mt19937 gen(3);
+  std::string big(3 << 20, '\0');
+  for (char& c : big) c = static_cast<char>(gen());
+  WriteFile(src / "big.bin", big);
+  WriteFile(src / "docs" / "readme.txt", "hello\r\n");
+  for (const char* name : {"w.zip", "w.tgz"}) ASSERT_EQ(0, Arc({"-C", src.string(), "pack", (dir_ / name).string()}).code);
+  struct Row {
+    const char* archive;
+    std::vector<std::string> flags;
+    const char* script;
+    std::string printed;
+    bool extracted;  // every file written; otherwise cancelled
+  } rows[] = {
+      {"w.zip", {"--window"}, "", "show Progress \"Extracting w.zip\"\nhide Progress\n", true},
+      {"w.zip", {}, "", "", true},
+      {"w.zip", {"--window", "--progress"}, "", "", true},
+      {"w.tgz", {"--window"}, "", "show Progress \"Extracting w.tgz\"\nhide Progress\n", true},
+      {"w.tgz", {"--window"}, "click Cancel", "show Progress \"Extracting w.tgz\"\nhide Progress\n", false},
+      {"w.zip", {"--window"}, "click Cancel", "show Progress \"Extracting w.zip\"\nhide Progress\n", false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.archive) + " " + row.script + (row.flags.empty() ? "" : " " + row.flags.back()));
+    fs::path out = dir_ / "out";
+    fs::remove_all(out);
+    std::vector<std::string> args = {"extract"};
+    args.insert(args.end(), row.flags.begin(), row.flags.end());
+    args.insert(args.end(), {"-C", out.string(), (dir_ / row.archive).string()});
+    lqrtest::RunOptions options(LQR_BUILD_DIR "/bin/lqr-arc", args,
+                                {{"WINEPREFIX", (dir_ / "prefix").string()},
+                                 {"LQR_UI", "headless"},
+                                 {"LQR_UI_SCRIPT", row.script}});
+    options.work_dir = dir_;
+    lqrtest::RunResult r = lqrtest::Run(options);
+    EXPECT_EQ(row.printed, r.out);
+    if (row.extracted) {
+      EXPECT_EQ(0, r.exit_code) << r.err;
+      EXPECT_EQ(Files(src), Files(out));
+    } else {
+      EXPECT_EQ(1, r.exit_code);
+      EXPECT_NE(std::string::npos, r.err.find("32800")) << r.err;
+      for (auto& [name, content] : Files(out)) EXPECT_EQ(ReadFile(src / name), content) << name;
+    }
+    EXPECT_TRUE(NoTemporaries(out));
+  }
+}
+
 // Archives with one hostile entry after a good one, written with libarchive.
 std::string Hostile(int format, const std::string& name, int type, const std::string& link) {
   archive* a = archive_write_new();

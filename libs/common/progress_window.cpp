@@ -6,10 +6,9 @@
 #include "commctrl.h"
 #include "lqrui.h"
 
-namespace yz1 {
+namespace arcprogress {
 namespace {
 
-const char* const kClassName = "Yz1ProgressWindow";
 // Client area and controls, in pixels.
 constexpr int kClientWidth = 380, kClientHeight = 118;
 constexpr int kMargin = 12, kLineHeight = 16;
@@ -24,14 +23,11 @@ uint64_t now_ms() {
   return uint64_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
-bool register_class() {
-  static const bool registered = [] {
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT { return DefWindowProcA(h, m, w, l); };
-    wc.lpszClassName = kClassName;
-    return RegisterClassA(&wc) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
-  }();
-  return registered;
+bool register_class(const char* name) {
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT { return DefWindowProcA(h, m, w, l); };
+  wc.lpszClassName = name;
+  return RegisterClassA(&wc) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
 }
 
 HWND control(const char* cls, const char* text, DWORD style, int x, int y, int w, int h, HWND parent, int id) {
@@ -59,10 +55,10 @@ void centre(int width, int height, HWND owner, int& x, int& y) {
 }  // namespace
 
 void ProgressWindow::open(HWND owner, const std::string& caption, const std::string& archive) {
-  if (hwnd_ || !owner || !IsWindow(owner) || !register_class()) return;
+  if (hwnd_ || !owner || !IsWindow(owner) || !register_class(class_name_)) return;
   int width = kClientWidth + 2 * kFrame, height = kClientHeight + kCaption + 2 * kFrame, x = 0, y = 0;
   centre(width, height, owner, x, y);
-  HWND hwnd = CreateWindowExA(0, kClassName, caption.c_str(), WS_POPUP | WS_CAPTION | WS_SYSMENU, x, y, width, height,
+  HWND hwnd = CreateWindowExA(0, class_name_, caption.c_str(), WS_POPUP | WS_CAPTION | WS_SYSMENU, x, y, width, height,
                               owner, nullptr, nullptr, nullptr);
   if (!hwnd) return;
   LqrSetWindowName(hwnd, "Progress");
@@ -137,4 +133,4 @@ LRESULT CALLBACK ProgressWindow::proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
   }
 }
 
-}  // namespace yz1
+}  // namespace arcprogress

@@ -1,5 +1,5 @@
-// The library's own progress window, shown while it extracts or packs for a caller that passed
-// a window and did not ask for silence (-i): the archive's name, the current entry, a bar and
+// An archiver library's own progress window, shown while it extracts or packs for a caller that
+// passed a window and did not ask for silence: the archive's name, the current entry, a bar and
 // a Cancel button. It is owned by the caller's window, which is disabled while it shows, and it
 // is drawn by whatever display driver user32 uses (the headless one prints its opening and
 // closing). Only the calling thread touches it.
@@ -9,11 +9,13 @@
 
 #include "windows.h"
 
-namespace yz1 {
+namespace arcprogress {
 
 class ProgressWindow {
  public:
-  ProgressWindow() = default;
+  // class_name: the window class, one per library, so that each library's window runs its own
+  // code whichever libraries the process loaded.
+  explicit ProgressWindow(const char* class_name) : class_name_(class_name) {}
   ~ProgressWindow() { close(); }
   ProgressWindow(const ProgressWindow&) = delete;
   ProgressWindow& operator=(const ProgressWindow&) = delete;
@@ -33,6 +35,7 @@ class ProgressWindow {
  private:
   static LRESULT CALLBACK proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
 
+  const char* class_name_;
   HWND hwnd_ = nullptr;
   HWND owner_ = nullptr;
   HWND entry_label_ = nullptr;
@@ -43,4 +46,4 @@ class ProgressWindow {
   uint64_t last_pump_ms_ = 0;
 };
 
-}  // namespace yz1
+}  // namespace arcprogress
