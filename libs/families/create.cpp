@@ -4,11 +4,14 @@
 #include <archive_entry.h>
 
 #include <map>
+#include <memory>
 #include <set>
 #include <vector>
 
 #ifdef LQR_WITH_GCAB
 #include <libgcab.h>
+
+#include "gio_winfile.h"
 #endif
 
 #include "codes.h"
@@ -231,50 +234,48 @@ class Writer {
 };
 
 #ifdef LQR_WITH_GCAB
+struct GObjectUnref {
+  void operator()(gpointer p) const { g_object_unref(p); }
+};
+template <class T>
+using GPtr = std::unique_ptr<T, GObjectUnref>;
+
+// Each file is read in pieces while the cabinet is written (gio_winfile.h), so memory stays the
+// same whatever the sizes.
 void write_cab(const std::vector<Item>& items, TempFile& out) {
-  GError* error = nullptr;
-  auto failed = [&](const char* what) {
+  auto failed = [](GError* error, const char* what) {
     std::string why = error ? error->message : what;
     if (error) g_error_free(error);
-    throw Error(ARC_ERROR_CANNOT_WRITE, "cannot write the cabinet: " + why);
+    int code = why.find("cannot read") != std::string::npos || why.find("shrank") != std::string::npos
+                   ? ARC_ERROR_CANNOT_READ
+                   : ARC_ERROR_CANNOT_WRITE;
+    throw Error(code, "cannot write the cabinet: " + why);
   };
-  GCabCabinet* cab = gcab_cabinet_new();
-  GCabFolder* folder = gcab_folder_new(GCAB_COMPRESSION_MSZIP);
-  std::vector<char> buffer;
+  GPtr<GCabCabinet> cab(gcab_cabinet_new());
+  GPtr<GCabFolder> folder(gcab_folder_new(GCAB_COMPRESSION_MSZIP));
+  // A cabinet's sizes and offsets are 32-bit fields.
+  uint64_t total = 0;
   for (const Item& item : items) {
     if (item.directory) continue;
-    HANDLE f = CreateFileA(item.path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (f == INVALID_HANDLE_VALUE) throw Error(ARC_ERROR_CANNOT_READ, "cannot read " + item.path);
-    buffer.resize(item.size);
-    DWORD got = 0;
-    bool ok = item.size == 0 || (ReadFile(f, buffer.data(), static_cast<DWORD>(item.size), &got, nullptr) &&
-                                 got == item.size);
-    CloseHandle(f);
-    if (!ok) throw Error(ARC_ERROR_CANNOT_READ, "cannot read " + item.path);
-    GBytes* bytes = g_bytes_new(buffer.data(), buffer.size());
+    total += item.size;
+    if (total > 0xFFFFFFFFu)
+      throw Error(ARC_ERROR_NOT_SUPPORT, "too large for a cabinet (4 GiB at most): " + item.path);
+    GPtr<GFile> source(win_file_new(item.path, item.size, unix_time(item.mtime)));
     std::string name = acp_to_utf8(item.name);
-    GCabFile* file = gcab_file_new_with_bytes(name.c_str(), bytes);
-    g_bytes_unref(bytes);
+    GPtr<GCabFile> file(gcab_file_new_with_file(name.c_str(), source.get()));
+    GError* error = nullptr;
+    if (!gcab_folder_add_file(folder.get(), file.get(), FALSE, nullptr, &error)) failed(error, "cannot add a file");
+    // Set after adding, which takes them from the file's description.
     GDateTime* dt = g_date_time_new_from_unix_utc(unix_time(item.mtime));
-    gcab_file_set_date_time(file, dt);
+    gcab_file_set_date_time(file.get(), dt);
     g_date_time_unref(dt);
-    gcab_file_set_attributes(file, item.attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
-                                                      FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE));
-    gboolean added = gcab_folder_add_file(folder, file, FALSE, nullptr, &error);
-    g_object_unref(file);
-    if (!added) failed("cannot add a file");
+    gcab_file_set_attributes(file.get(), item.attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
+                                                            FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE));
   }
-  if (!gcab_cabinet_add_folder(cab, folder, &error)) failed("cannot add the folder");
-  g_object_unref(folder);
-  GOutputStream* stream = g_memory_output_stream_new_resizable();
-  if (!gcab_cabinet_write_simple(cab, stream, nullptr, nullptr, nullptr, &error)) failed("cannot write");
-  g_output_stream_close(stream, nullptr, nullptr);
-  GMemoryOutputStream* memory = G_MEMORY_OUTPUT_STREAM(stream);
-  bool ok = write_all(out.handle(), g_memory_output_stream_get_data(memory),
-                      g_memory_output_stream_get_data_size(memory));
-  g_object_unref(stream);
-  g_object_unref(cab);
-  if (!ok) throw Error(ARC_ERROR_CANNOT_WRITE, "cannot write the cabinet");
+  GError* error = nullptr;
+  if (!gcab_cabinet_add_folder(cab.get(), folder.get(), &error)) failed(error, "cannot add the folder");
+  GPtr<GOutputStream> stream(win_output_stream_new(out.handle()));
+  if (!gcab_cabinet_write_simple(cab.get(), stream.get(), nullptr, nullptr, nullptr, &error)) failed(error, "cannot write");
 }
 #endif
 

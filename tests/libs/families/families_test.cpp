@@ -3,10 +3,12 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <random>
@@ -284,6 +286,34 @@ TEST_F(Families, OurArchivesAreReadByDebianTools) {
     EXPECT_EQ(0, extracted.code) << extracted.err;
     EXPECT_EQ(Files(src), Files(out));
   }
+}
+
+// CAB creation reads each file in pieces while it writes the cabinet: a file larger than the
+// memory bound (sparse, so quick) is packed by lqr-arc with a peak well below its size.
+TEST_F(Families, CabinetPackingStreamsLargeFiles) {
+  fs::path src = dir_ / "large";
+  WriteFile(src / "small.txt", "small\n");
+  const uint64_t size = 192u << 20;
+  WriteFile(src / "sparse.bin", "");
+  fs::resize_file(src / "sparse.bin", size);
+  {
+    std::fstream f(src / "sparse.bin", std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(static_cast<std::streamoff>(size - 4));
+    f << "tail";
+  }
+  fs::path archive = dir_ / "large.cab";
+  Result packed = Arc({"-C", src.string(), "pack", archive.string()});
+  ASSERT_EQ(0, packed.code) << packed.err;
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+  // The largest child so far is that lqr-arc (KiB).
+  rusage usage{};
+  getrusage(RUSAGE_CHILDREN, &usage);
+  EXPECT_LT(usage.ru_maxrss, 64 * 1024);
+#endif
+  Result list = Arc({"list", archive.string()});
+  EXPECT_NE(std::string::npos, list.out.find(std::to_string(size) + " ")) << list.out;
+  EXPECT_EQ(0, Arc({"check", archive.string()}).code);
+  EXPECT_EQ(0, Tool({"gcab", "-t", archive.string()}, dir_).code);
 }
 
 TEST_F(Families, RemoveAndUpdateRewriteTheArchive) {

@@ -1,0 +1,22 @@
+// GIO objects over our Windows API for libgcab: a file to pack that it asks the size of and then
+// reads piece by piece, and a seekable stream it writes the cabinet into. With GBytes and a
+// memory stream libgcab held every file, and the whole cabinet, in memory.
+#pragma once
+#include <gio/gio.h>
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+
+#include <windows.h>
+
+namespace arcfam {
+
+// The file at `path` (code page), `size` bytes long, last written at `mtime`. Reading it fails
+// when it no longer has `size` bytes; bytes it gained meanwhile are left out.
+GFile* win_file_new(const std::string& path, uint64_t size, time_t mtime);
+
+// A seekable stream over an open handle, which stays open when the stream goes.
+GOutputStream* win_output_stream_new(HANDLE handle);
+
+}  // namespace arcfam
