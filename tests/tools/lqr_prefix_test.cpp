@@ -154,6 +154,8 @@ TEST_F(LqrPrefix, WrongArgumentsNameTheFaultAndPrintTheUsage) {
       {{"reg", "delete", "HKCU"}, "lqr-prefix: reg delete: a root key cannot be deleted"},
       {{"reg", "copy", "HKCU\\x"}, "lqr-prefix: reg: unknown action 'copy'"},
       {{"link"}, "lqr-prefix: link needs create or show"},
+      {{"path", "-x", "c:\\"}, "lqr-prefix: path: unknown option '-x'"},
+      {{"path", "-w"}, "lqr-prefix: path takes -u WINPATH... or -w UNIXPATH..."},
       {{"link", "edit", "x.lnk"}, "lqr-prefix: link: unknown action 'edit'"},
       {{"ini", "get", "x.ini", "s"}, "lqr-prefix: ini get takes FILE SECTION KEY [DEFAULT]"},
       {{"attrib", "+Q", "c:\\windows"}, "lqr-prefix: attrib: '+Q' is not an attribute change, /s, /d or a path"},
@@ -213,6 +215,9 @@ TEST_F(LqrPrefix, PathsListingsAttributesAndIni) {
       {{"path", "-u", "C:\\T\\\\sub\\..\\B.TXT"}, canonical + "/drive_c/t/b.txt\n"},
       {{"path", "-w", canonical + "/drive_c/t/A.txt"}, "C:\\t\\A.txt\n"},
       {{"path", "-w", "/etc"}, "Z:\\etc\n"},
+      // As winepath: long option names, several paths, -u the default.
+      {{"path", "--windows", "/etc", "/"}, "Z:\\etc\nZ:\\\n"},
+      {{"path", "c:\\t\\a.TXT", "C:\\T\\SUB"}, canonical + "/drive_c/t/A.txt\n" + canonical + "/drive_c/t/Sub\n"},
       {{"dir", "c:\\t\\*"},
        "0x00000010\t.\n0x00000010\t..\n0x00000020\tA.txt\n0x00000020\tb.txt\n0x00000010\tSub\n"
        "0x00000020\t_x\n0x00000020\t日本.txt\n"},

@@ -29,31 +29,43 @@ bool unix_file_name(const std::string& windows_path, std::string& out) {
 
 namespace {
 
-int run_path(const Args& args) {
-  if (args.size() != 2) return usage_error("path takes -u WINPATH or -w UNIXPATH");
-  if (args[0] == "-u") {
-    std::string unix_path;
-    if (!unix_file_name(to_ansi(args[1]), unix_path)) return fail(GetLastError());
-    std::printf("%s\n", unix_path.c_str());
-    return 0;
+// One path converted and printed; false (the message printed) when it cannot be.
+bool convert_one(bool to_unix, const std::string& path) {
+  std::string out;
+  if (to_unix) {
+    if (!unix_file_name(to_ansi(path), out)) return fail(GetLastError()), false;
+    std::printf("%s\n", out.c_str());
+    return true;
   }
-  if (args[0] == "-w") {
-    if (args[1].empty()) return usage_error("path -w: the Unix path is empty");
-    std::error_code ec;
-    std::filesystem::path p = std::filesystem::absolute(args[1], ec);
-    if (ec) return fail(ERROR_PATH_NOT_FOUND);
-    std::string unix_path = p.lexically_normal().string(), windows_path;
-    if (!path_from_call(windows_path, [&](LPSTR buffer, DWORD size) {
-          return LqrGetDosFileNameA(unix_path.c_str(), buffer, size);
-        }))
-      return fail(GetLastError());
-    std::printf("%s\n", to_utf8(windows_path).c_str());
-    return 0;
-  }
-  return usage_error("path: unknown option '" + args[0] + "'");
+  std::error_code ec;
+  std::filesystem::path p = std::filesystem::absolute(path, ec);
+  if (ec || path.empty()) return fail(ERROR_PATH_NOT_FOUND), false;
+  std::string unix_path = p.lexically_normal().string();
+  if (!path_from_call(out, [&](LPSTR buffer, DWORD size) { return LqrGetDosFileNameA(unix_path.c_str(), buffer, size); }))
+    return fail(GetLastError()), false;
+  std::printf("%s\n", to_utf8(out).c_str());
+  return true;
 }
 
-const bool added = add_command({"path", run_path, "path -u WINPATH | path -w UNIXPATH"});
+// As winepath: -u/--unix (the default) or -w/--windows, then one or more paths, one line each.
+int run_path(const Args& args) {
+  bool to_unix = true;
+  size_t first = 0;
+  if (!args.empty() && (args[0] == "-u" || args[0] == "--unix")) {
+    first = 1;
+  } else if (!args.empty() && (args[0] == "-w" || args[0] == "--windows")) {
+    to_unix = false;
+    first = 1;
+  } else if (!args.empty() && args[0].size() > 1 && args[0][0] == '-') {
+    return usage_error("path: unknown option '" + args[0] + "'");
+  }
+  if (first >= args.size()) return usage_error("path takes -u WINPATH... or -w UNIXPATH...");
+  bool all = true;
+  for (size_t i = first; i < args.size(); ++i) all = convert_one(to_unix, args[i]) && all;
+  return all ? 0 : 1;
+}
+
+const bool added = add_command({"path", run_path, "path [-u|--unix] WINPATH... | path -w|--windows UNIXPATH..."});
 
 }  // namespace
 }  // namespace lqr_prefix
