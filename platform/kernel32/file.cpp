@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "errno_map.h"
+#include "fileapi.h"
 #include "fileattr.h"
 #include "handles.h"
 #include "openfiles.h"
@@ -359,6 +360,28 @@ BOOL WINAPI SetFileTime(HANDLE hFile, const FILETIME* lpCreationTime, const FILE
   };
   struct timespec times[2] = {convert(lpLastAccessTime), convert(lpLastWriteTime)};
   if (futimens(file->fd, times) != 0) return fail(error_from_errno(errno));
+  return TRUE;
+}
+
+BOOL WINAPI GetFileInformationByHandle(HANDLE hFile, LPBY_HANDLE_FILE_INFORMATION lpFileInformation) {
+  auto file = file_of(hFile);
+  if (!file) return FALSE;
+  if (!lpFileInformation) return fail(ERROR_INVALID_PARAMETER);
+  struct stat st;
+  if (fstat(file->fd, &st) != 0) return fail(error_from_errno(errno));
+  BY_HANDLE_FILE_INFORMATION& info = *lpFileInformation;
+  info = {};
+  std::string_view name = file->path;
+  info.dwFileAttributes = attributes_of(file->path, st, name.substr(name.rfind('/') + 1));
+  GetFileTime(hFile, &info.ftCreationTime, &info.ftLastAccessTime, &info.ftLastWriteTime);
+  // The device number stands in for the volume's serial number, the inode for the file index.
+  info.dwVolumeSerialNumber = static_cast<DWORD>(st.st_dev);
+  uint64_t size = file->directory ? 0 : static_cast<uint64_t>(st.st_size);
+  info.nFileSizeHigh = static_cast<DWORD>(size >> 32);
+  info.nFileSizeLow = static_cast<DWORD>(size & 0xFFFFFFFFu);
+  info.nNumberOfLinks = static_cast<DWORD>(st.st_nlink);
+  info.nFileIndexHigh = static_cast<DWORD>(static_cast<uint64_t>(st.st_ino) >> 32);
+  info.nFileIndexLow = static_cast<DWORD>(static_cast<uint64_t>(st.st_ino) & 0xFFFFFFFFu);
   return TRUE;
 }
 

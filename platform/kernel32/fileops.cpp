@@ -11,6 +11,7 @@
 #include "codepage.h"
 #include "durable.h"
 #include "errno_map.h"
+#include "fileapi.h"
 #include "fileattr.h"
 #include "openfiles.h"
 #include "pathmap.h"
@@ -189,6 +190,21 @@ BOOL WINAPI MoveFileExA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD d
   if (e == EXDEV && (dwFlags & MOVEFILE_COPY_ALLOWED) && S_ISREG(lst.st_mode))
     return move_across_devices(source.unix, destination, target.exists);
   return fail(error_from_errno(e));
+}
+
+BOOL WINAPI CreateHardLinkA(LPCSTR lpFileName, LPCSTR lpExistingFileName, LPSECURITY_ATTRIBUTES) {
+  ResolvedPath existing, link;
+  struct stat lst;
+  if (!resolve_existing(lpExistingFileName, existing, lst)) return FALSE;
+  if (S_ISDIR(lst.st_mode)) return fail(ERROR_ACCESS_DENIED);
+  DWORD error = 0;
+  if (!lpFileName) return fail(ERROR_PATH_NOT_FOUND);
+  if (!resolve_path(lpFileName, link, error)) return fail(error);
+  if (!link.parent_exists) return fail(ERROR_PATH_NOT_FOUND);
+  if (link.exists) return fail(ERROR_ALREADY_EXISTS);
+  // The new name shares the file: its data, its stored attributes and its times.
+  if (::link(existing.unix.c_str(), link.unix.c_str()) != 0) return fail(error_from_errno(errno));
+  return TRUE;
 }
 
 BOOL WINAPI MoveFileA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName) {

@@ -13,6 +13,7 @@
 
 #include "scratch_prefix.h"
 #include "windows.h"
+#include "fileapi.h"
 
 namespace fs = std::filesystem;
 
@@ -255,6 +256,58 @@ TEST_F(Files, DeleteCopyMove) {
   SetLastError(kJunk);
   EXPECT_FALSE(MoveFileA("C:\\F\\Existing.TXT", "C:\\F\\none\\x.txt"));
   EXPECT_EQ(static_cast<DWORD>(ERROR_PATH_NOT_FOUND), GetLastError());
+}
+
+// A second name shares the file: data, attributes, times and identity; the first name can then
+// be replaced while the second keeps the old file.
+TEST_F(Files, HardLinksAndFileIdentity) {
+  ASSERT_TRUE(SetFileAttributesA("C:\\F\\existing.txt", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE));
+  fs::create_directories(dir_ / "sub");
+  ASSERT_TRUE(CreateHardLinkA("C:\\F\\sub\\second.txt", "C:\\F\\EXISTING.txt", nullptr));
+  EXPECT_EQ("0123456789", ScratchPrefix::read(dir_ / "sub" / "second.txt"));
+  EXPECT_EQ(GetFileAttributesA("C:\\F\\existing.txt"), GetFileAttributesA("C:\\F\\sub\\second.txt"));
+
+  auto info = [](const char* path) {
+    BY_HANDLE_FILE_INFORMATION i{};
+    HANDLE h = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    EXPECT_NE(h, INVALID_HANDLE_VALUE) << path;
+    EXPECT_TRUE(GetFileInformationByHandle(h, &i)) << path;
+    CloseHandle(h);
+    return i;
+  };
+  BY_HANDLE_FILE_INFORMATION first = info("C:\\F\\existing.txt"), second = info("C:\\F\\sub\\second.txt");
+  EXPECT_EQ(first.nFileIndexLow, second.nFileIndexLow);
+  EXPECT_EQ(first.nFileIndexHigh, second.nFileIndexHigh);
+  EXPECT_EQ(first.dwVolumeSerialNumber, second.dwVolumeSerialNumber);
+  EXPECT_EQ(2u, first.nNumberOfLinks);
+  EXPECT_EQ(10u, first.nFileSizeLow);
+  EXPECT_EQ(0u, first.nFileSizeHigh);
+  EXPECT_EQ(static_cast<DWORD>(FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE), first.dwFileAttributes);
+  EXPECT_EQ(first.ftLastWriteTime.dwLowDateTime, second.ftLastWriteTime.dwLowDateTime);
+
+  ScratchPrefix::write(dir_ / "new.txt", "new");
+  ASSERT_TRUE(MoveFileExA("C:\\F\\new.txt", "C:\\F\\existing.txt", MOVEFILE_REPLACE_EXISTING));
+  EXPECT_EQ("new", content("existing.txt"));
+  EXPECT_EQ("0123456789", ScratchPrefix::read(dir_ / "sub" / "second.txt"));
+  EXPECT_NE(info("C:\\F\\existing.txt").nFileIndexLow, info("C:\\F\\sub\\second.txt").nFileIndexLow);
+
+  struct Row {
+    const char* link;
+    const char* existing;
+    DWORD error;
+  };
+  for (const Row& row : {Row{"C:\\F\\sub\\second.txt", "C:\\F\\existing.txt", ERROR_ALREADY_EXISTS},
+                         Row{"C:\\F\\folder-link", "C:\\F\\sub", ERROR_ACCESS_DENIED},
+                         Row{"C:\\F\\x.txt", "C:\\F\\gone.txt", ERROR_FILE_NOT_FOUND},
+                         Row{"C:\\F\\none\\x.txt", "C:\\F\\existing.txt", ERROR_PATH_NOT_FOUND}}) {
+    SetLastError(kJunk);
+    EXPECT_FALSE(CreateHardLinkA(row.link, row.existing, nullptr)) << row.link;
+    EXPECT_EQ(row.error, GetLastError()) << row.link;
+  }
+  SetLastError(kJunk);
+  BY_HANDLE_FILE_INFORMATION unused{};
+  EXPECT_FALSE(GetFileInformationByHandle(INVALID_HANDLE_VALUE, &unused));
+  EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_HANDLE), GetLastError());
 }
 
 // Sets or clears the append-only flag of a folder: nothing in it can then be removed, not even
