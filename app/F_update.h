@@ -10,6 +10,7 @@
 #include "forms.h"
 #include "scmake.h"
 #include "shbffex.h"
+#include "versionid.h"
 
 class TForm1 : public TForm {
  public:
@@ -63,6 +64,8 @@ class TForm1 : public TForm {
   int32_t FCountryCode = 0;
   std::string FWorkDir;  // the current folder when the window was shown
   bool FNorvaneOption = false;
+  // The last checksum taken, so that discovery's and the Update button's read the file once.
+  TFileSumMemo FSums;
 };
 
 extern TForm1* Form1;

@@ -15,6 +15,8 @@ int32_t TFileByteReader::Open(const std::string& mode) {
   if (IsOpen()) return rcAlreadyOpen;
   FStream = lqr_fopen(FFileName.c_str(), mode.c_str());
   if (!FStream) return rcFailed;
+  // Blocks are small; the stream below them reads the file in large pieces.
+  std::setvbuf(FStream, nullptr, _IOFBF, kStreamBuffer);
   FMode = mode;
   return rcOk;
 }
@@ -22,17 +24,12 @@ int32_t TFileByteReader::Open(const std::string& mode) {
 int32_t TFileByteReader::ReadBlock() {
   if (!IsOpen()) return rcNotOpen;
   if (FMode->find_first_of("rR+") == std::string::npos) return rcNotReadable;
-  int32_t n = 0;
-  // The end-of-file value is never stored as a byte, and a read error ends the block as the
-  // end of the file does, so a failing file cannot keep the caller reading forever.
-  while (n < FCapacity && !std::feof(FStream)) {
-    int c = std::fgetc(FStream);
-    if (c == EOF) break;
-    FBuffer[static_cast<size_t>(n++)] = static_cast<uint8_t>(c);
-  }
+  // Fills the block as far as the file goes; a read error ends the block as the end of the file
+  // does, so a failing file cannot keep the caller reading forever.
+  size_t n = std::feof(FStream) ? 0 : std::fread(FBuffer.get(), 1, static_cast<size_t>(FCapacity), FStream);
   FPosition = 0;
-  FCount = n;
-  return n;
+  FCount = static_cast<int32_t>(n);
+  return FCount;
 }
 
 int32_t TFileByteReader::NextByte() {

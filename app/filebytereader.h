@@ -1,5 +1,5 @@
 // TFileByteReader: hands out a file's bytes one at a time from a block buffer filled through the
-// C runtime's buffered stream. Operations answer with small status codes (below); ReadBlock and
+// C runtime's buffered stream (which itself reads the file in 64 KiB pieces). Operations answer with small status codes (below); ReadBlock and
 // NextByte return their data in the same integer, so callers keep to the order
 // Open, ReadBlock, NextByte (at most count times), ..., Close.
 #pragma once
@@ -37,9 +37,13 @@ class TFileByteReader {
 
   bool IsOpen() const { return FMode.has_value(); }
   int32_t Count() const { return FCount; }
+  // The bytes of the last block (Count() of them), for a caller that takes a whole block at once.
+  const uint8_t* Block() const { return FBuffer.get(); }
   int32_t Position() const { return FPosition; }
 
  private:
+  static constexpr size_t kStreamBuffer = 64 * 1024;
+
   FILE* FStream = nullptr;
   std::string FFileName;
   int32_t FCount;

@@ -1,7 +1,11 @@
 // Version identification: the checksum rule, the byte reader under it, the release table.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <random>
 #include <string>
+
+#include <windows.h>
 
 #include "app_fixture.h"
 #include "filebytereader.h"
@@ -34,6 +38,75 @@ TEST(ComputeFileSum, Rule) {
     std::string path = "c:\\sums\\row" + std::to_string(i) + ".bin";
     apptest::PutFile(path, rows[i].bytes);
     EXPECT_EQ(ComputeFileSum(path), rows[i].sum) << "row " << i << ": " << rows[i].what;
+  }
+}
+
+// The rule byte by byte, as written: fold after every addition.
+int32_t SumByteByByte(const std::string& bytes) {
+  uint32_t sum = 0;
+  for (unsigned char b : bytes) {
+    if (b == 0xFF) continue;
+    sum += b;
+    if (sum > 0xFFFF) sum = (sum >> 16) + (sum & 0xFFFF);
+  }
+  return static_cast<int32_t>(sum);
+}
+
+// Blocks are summed whole and the stream reads 64 KiB at a time: the result must not depend on
+// where a file ends relative to either.
+TEST(ComputeFileSum, SameAsByteByByteAroundBlockEdges) {
+  std::mt19937 random(11);
+  const size_t sizes[] = {1, 127, 128, 129, 255, 256, 257, 65535, 65536, 65537, 3 * 65536 + 128, 3 * 65536 + 129};
+  for (size_t size : sizes) {
+    // High bytes fold often; runs of 0xFF make whole blocks that add nothing.
+    std::string mixed(size, '\0'), high(size, '\xFE'), runs(size, '\xFF');
+    for (size_t i = 0; i < size; ++i) {
+      mixed[i] = static_cast<char>(random() & 0xFF);
+      if (random() % 3 == 0) high[i] = '\xFF';
+      if (i % 300 > 200) runs[i] = static_cast<char>(random() % 0xFF);
+    }
+    for (const std::string* bytes : {&mixed, &high, &runs}) {
+      apptest::PutFile("c:\\sums\\edge.bin", *bytes);
+      EXPECT_EQ(ComputeFileSum("c:\\sums\\edge.bin"), SumByteByByte(*bytes)) << size << " bytes";
+    }
+  }
+}
+
+// The second identification of the same file is answered from the first, unless the file was
+// replaced or changed in between.
+TEST(FileSumMemo, ReadsAgainOnlyAfterAChange) {
+  const std::string path = "c:\\sums\\memo.exe";
+  const std::string other = "c:\\sums\\memo.new";
+  struct Row {
+    const char* what;
+    std::function<void()> change;
+    int32_t sum;
+  } rows[] = {
+      {"unchanged", [] {}, 0x15E1},
+      {"replaced by a rename", [&] {
+         apptest::PutFile(other, apptest::BytesWithSum(0x0D02));
+         ASSERT_TRUE(MoveFileExA(other.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING));
+       }, 0x0D02},
+      {"rewritten in place, another size", [&] { apptest::PutFile(path, "abc"); }, 0x0126},
+      {"rewritten in place, same size, another time", [&] {
+         HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+         ASSERT_NE(h, INVALID_HANDLE_VALUE);
+         DWORD written = 0;
+         ASSERT_TRUE(WriteFile(h, "abd", 3, &written, nullptr));
+         FILETIME later{};
+         ASSERT_TRUE(GetFileTime(h, nullptr, nullptr, &later));
+         later.dwHighDateTime += 1;
+         ASSERT_TRUE(SetFileTime(h, nullptr, nullptr, &later));
+         CloseHandle(h);
+       }, 0x0127},
+      {"gone", [&] { ASSERT_TRUE(DeleteFileA(path.c_str())); }, 0},
+  };
+  apptest::PutFile(path, apptest::BytesWithSum(0x15E1));
+  TFileSumMemo memo;
+  EXPECT_EQ(memo.Sum(path), 0x15E1);
+  for (const Row& row : rows) {
+    row.change();
+    EXPECT_EQ(memo.Sum(path), row.sum) << row.what;
   }
 }
 
