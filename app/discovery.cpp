@@ -5,7 +5,19 @@
 #include "filesearch.h"
 #include "pathutils.h"
 #include "strutils.h"
+#include "update/packagelayout.h"
+#include "update/updatejournal.h"
 #include "versionid.h"
+
+namespace {
+// What an update killed in the middle leaves inside the installation until the next Update
+// finishes it: the journal folder, and the working folder, which holds the package's files
+// (a LQRay.exe of a known release among them). Neither is an installation.
+bool IsUpdateLeftover(const std::string& parent, const std::string& name) {
+  if (AnsiSameText(name, TUpdateJournal::FolderName)) return true;
+  return AnsiSameText(name, kWorkFolderName) && DirectoryExists(parent + "\\" + TUpdateJournal::FolderName);
+}
+}  // namespace
 
 void TForm1::FindInstallation() {
   FFoundPath.clear();
@@ -26,11 +38,11 @@ void TForm1::SearchFolderTree(const std::string& folder, const std::string& name
     bool found = false;
     if ((entry.Attr & ~kDiscoveryAttrMask) == 0 && entry.Name != "." && entry.Name != "..") {
       if (entry.Attr & faDirectory) {
-        SearchFolderTree(folder + "\\" + entry.Name, name);
+        if (!IsUpdateLeftover(folder, entry.Name)) SearchFolderTree(folder + "\\" + entry.Name, name);
         found = !FFoundPath.empty();
       } else if (AnsiSameText(entry.Name, name)) {
         // An executable of a release we do not know is passed over.
-        if (ClassifySum(ComputeFileSum(folder + "\\" + name)) != vsUnlisted) {
+        if (ClassifySum(FSums.Sum(folder + "\\" + name)) != vsUnlisted) {
           FFoundPath = folder;
           found = true;
         }
@@ -75,5 +87,11 @@ bool TForm1::ValidateInstallPath() {
   }
   FExeName = kExeName;
   FInstallPath = ExtractFilePath(path);
+  // The working folder of an interrupted update stands for the installation it belongs to,
+  // which the update then finishes first.
+  std::string folder = FInstallPath.substr(0, FInstallPath.size() - 1);
+  std::string parent = ExtractFilePath(folder);
+  if (!parent.empty() && IsUpdateLeftover(parent.substr(0, parent.size() - 1), ExtractFileName(folder)))
+    FInstallPath = parent;
   return true;
 }

@@ -120,6 +120,20 @@ TEST_F(DiscoveryTest, CandidateOrderWalkAndAttributeMask) {
       {"deep under candidate 7",
        {{"c:\\Program Files\\Other\\Deep\\Er\\LQRay.exe", kKnown, 0}},
        "c:\\Program files\\Other\\Deep\\Er"},
+      {"an interrupted update's working and journal folders are not offered",
+       {{"c:\\Program Files\\Norvane\\LQRay3.0\\LQRPack\\LQRay.exe", kCurrent, 0},
+        {"c:\\Program Files\\Norvane\\LQRay3.0\\~LQRUpdate\\k1\\LQRay.exe", kKnown, 0},
+        {"c:\\Program Files\\Norvane\\LQRay3.0\\LQRay.exe", kUnknown, 0},
+        {"c:\\Tessaron\\T\\LQRay.exe", kKnown, 0}},
+       "c:\\Tessaron\\T"},
+      {"the installation beside them is found",
+       {{"c:\\Program Files\\Norvane\\LQRay3.0\\LQRPack\\LQRay.exe", kCurrent, 0},
+        {"c:\\Program Files\\Norvane\\LQRay3.0\\~LQRUpdate", kFolder, 0},
+        {"c:\\Program Files\\Norvane\\LQRay3.0\\LQRay.exe", kKnown, 0}},
+       "c:\\Program files\\Norvane\\LQRay3.0"},
+      {"a LQRPack folder without an interrupted update is searched like any other",
+       {{"c:\\Program Files\\Norvane\\Kit\\LQRPack\\LQRay.exe", kCurrent, 0}},
+       "c:\\Program files\\Norvane\\Kit\\LQRPack"},
       {"nothing anywhere: the default folder of Vista and later", {}, "c:\\NORVANE\\LQRay3.0"},
       {"only unknown releases: the default folder",
        {{"c:\\Program Files\\Norvane\\LQRay.exe", kUnknown, 0}, {"c:\\Tessaron\\LQRay.exe", kUnknown, 0}},
@@ -182,6 +196,32 @@ TEST_F(DiscoveryTest, LocateExeAndValidation) {
   }
   std::error_code ignored;
   std::filesystem::remove_all(apptest::PrefixEnvironment::DriveC() / "LQRay3.0", ignored);
+}
+
+// The working folder of an interrupted update, typed or browsed to, stands for its installation
+// (whose journal the Update then finishes); without a journal beside it, it is a folder as any.
+TEST_F(DiscoveryTest, ValidationOfAnInterruptedUpdatesWorkingFolder) {
+  Make({"c:\\val\\k\\LQRay.exe", kKnown, 0});
+  Make({"c:\\val\\k\\LQRPack\\LQRay.exe", kCurrent, 0});
+  Make({"c:\\val\\m\\LQRPack\\LQRay.exe", kCurrent, 0});
+  const struct {
+    const char* folder;
+    bool journal;
+    const char* installPath;
+  } rows[] = {
+      {"c:\\val\\k\\LQRPack", true, "c:\\val\\k\\"},
+      {"c:\\val\\k\\lqrpack\\", true, "c:\\val\\k\\"},
+      {"c:\\val\\k\\LQRPack", false, "c:\\val\\k\\LQRPack\\"},
+      {"c:\\val\\m", false, "c:\\val\\m\\LQRPack\\"},
+  };
+  for (const auto& row : rows) {
+    std::error_code ignored;
+    std::filesystem::remove_all(apptest::PrefixEnvironment::DriveC() / "val" / "k" / "~LQRUpdate", ignored);
+    if (row.journal) Make({"c:\\val\\k\\~LQRUpdate", kFolder, 0});
+    form_->Edit1->SetText(row.folder);
+    ASSERT_TRUE(form_->ValidateInstallPath()) << row.folder;
+    EXPECT_EQ(form_->FInstallPath, row.installPath) << row.folder << (row.journal ? " with a journal" : "");
+  }
 }
 
 }  // namespace
