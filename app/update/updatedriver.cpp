@@ -87,7 +87,7 @@ void TForm1::Button2Click(TObject* /*Sender*/) {
     return;
   }
   ReadCountryCode();
-  int32_t sum = ComputeFileSum(FInstallPath + FExeName);
+  int32_t sum = FSums.Sum(FInstallPath + FExeName);
   ShowSumIfAsked(sum);
   switch (ClassifySum(sum)) {
     case vsUpdatable:
