@@ -105,21 +105,22 @@ bool TForm1::ExtractAndReplaceFiles() {
       return journal.Fail(stage + "\\LQRay.ini", GetLastError()) || failed();
     StampProductIni(stage);
 
-    if (!journal.Install(work + "\\System.ini", "System.ini", false)) return failed();
-    if (!journal.Install(stage + "\\LQRay.ini", "LQRay.ini", true)) return failed();
+    if (!journal.PlanInstall(work + "\\System.ini", "System.ini", false)) return failed();
+    if (!journal.PlanInstall(stage + "\\LQRay.ini", "LQRay.ini", true)) return failed();
     for (const char* name : kDeletedFiles)
-      if (FileExists(inst + name) && !journal.Remove(name)) return failed();
+      if (FileExists(inst + name) && !journal.PlanRemove(name)) return failed();
     for (const char* name : kReplacedFiles)
-      if (!journal.Install(work + "\\" + name, name, false)) return failed();
+      if (!journal.PlanInstall(work + "\\" + name, name, false)) return failed();
     for (const char* readme : kReadmeFiles)
-      if (FileExists(inst + readme) && !journal.Install(work + "\\" + readme, readme, false)) return failed();
+      if (FileExists(inst + readme) && !journal.PlanInstall(work + "\\" + readme, readme, false)) return failed();
     if (FNorvaneOption) {
-      if (DirectoryExists(inst + kOldHelpImages) && !journal.Remove(kOldHelpImages)) return failed();
-      if (FileExists(inst + kOldHelpPage) && !journal.Remove(kOldHelpPage)) return failed();
-      if (FileExists(inst + kOldManual) && !journal.Remove(kOldManual)) return failed();
+      if (DirectoryExists(inst + kOldHelpImages) && !journal.PlanRemove(kOldHelpImages)) return failed();
+      if (FileExists(inst + kOldHelpPage) && !journal.PlanRemove(kOldHelpPage)) return failed();
+      if (FileExists(inst + kOldManual) && !journal.PlanRemove(kOldManual)) return failed();
       const char* manual = FCountryCode == kJapanCountryCode ? kJapaneseManual : kEnglishManual;
-      if (!FileExists(inst + manual) && !journal.Install(work + "\\" + manual, manual, false)) return failed();
+      if (!FileExists(inst + manual) && !journal.PlanInstall(work + "\\" + manual, manual, false)) return failed();
     }
+    if (!journal.Apply()) return failed();
     if (!journal.Commit()) return failed();
   } catch (...) {
     // The application object shows the error; the installation goes back as it was.

@@ -18,8 +18,13 @@ T Noted(T result) {
 }
 }  // namespace
 
-bool MoveEntry(const std::string& from, const std::string& to, bool replace) {
-  return Noted(MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0)) != FALSE);
+bool MoveEntry(const std::string& from, const std::string& to, bool replace, bool writeThrough) {
+  DWORD flags = (writeThrough ? MOVEFILE_WRITE_THROUGH : 0) | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
+  return Noted(MoveFileExA(from.c_str(), to.c_str(), flags) != FALSE);
+}
+
+bool LinkEntry(const std::string& existing, const std::string& link) {
+  return Noted(CreateHardLinkA(link.c_str(), existing.c_str(), nullptr) != FALSE);
 }
 
 bool RemoveFileEntry(const std::string& path) { return Noted(DeleteFileA(path.c_str()) != FALSE); }
@@ -54,3 +59,13 @@ bool WriteAll(HANDLE file, const void* data, size_t size) {
 }
 
 bool FlushFile(HANDLE file) { return Noted(FlushFileBuffers(file) != FALSE); }
+
+bool FlushFolder(const std::string& path) {
+  HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  bool ok = h != INVALID_HANDLE_VALUE && FlushFileBuffers(h);
+  DWORD error = GetLastError();
+  if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+  SetLastError(error);
+  return Noted(ok);
+}

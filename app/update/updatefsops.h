@@ -7,13 +7,17 @@
 #include <string>
 
 #include <windows.h>
+#include <fileapi.h>
 
 // Called after every change below; null outside the crash tests.
 extern void (*GFileChangeHook)();
 // For changes made by other means (INI writes, the archiver's extraction).
 void NoteFileChange();
 
-bool MoveEntry(const std::string& from, const std::string& to, bool replace);
+// writeThrough: the rename is on disk when the call returns (both folders flushed).
+bool MoveEntry(const std::string& from, const std::string& to, bool replace, bool writeThrough = true);
+// A second name for a file (the same data, attributes and times).
+bool LinkEntry(const std::string& existing, const std::string& link);
 bool RemoveFileEntry(const std::string& path);
 bool MakeFolder(const std::string& path);
 bool RemoveEmptyFolder(const std::string& path);
@@ -22,3 +26,5 @@ bool SetAttributes(const std::string& path, DWORD attributes);
 HANDLE CreateNewFile(const std::string& path);
 bool WriteAll(HANDLE file, const void* data, size_t size);
 bool FlushFile(HANDLE file);
+// Makes the entries made, renamed or removed in the folder last.
+bool FlushFolder(const std::string& path);

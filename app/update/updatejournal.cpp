@@ -1,14 +1,17 @@
 #include "updatejournal.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "deletetree.h"
 #include "filecopy.h"
 #include "packagelayout.h"
+#include "pathutils.h"
 #include "strutils.h"
 #include "updatefsops.h"
+#include "versionid.h"
 
-// The journal is text, one record a line, each line flushed before the change it announces:
+// The journal is text, one record a line, each line on disk before the change it announces:
 //   LQRUpdate journal 1          header
 //   R <tab> keep <tab> target    target is replaced; its old copy is kept in the journal folder
 //   D <tab> keep <tab> target    target (a file or folder) is moved into the journal folder
@@ -17,7 +20,10 @@
 //   U <tab> index                record index (0-based) has been undone
 //   C                            every change is made: the run is committed
 // Targets are relative to the installation folder. A last line without its line end was torn
-// by the interruption and never acted on.
+// by the interruption and never acted on. The changes are made in the order of their records,
+// after all of them are on disk; what the undo finds tells which were made: a kept-aside file
+// exists once the change was made or about to be, a new file once it was made, unless an
+// earlier change of the same name (which comes first) was not.
 namespace {
 const char* const kJournalHeader = "LQRUpdate journal 1";
 const char* const kJournalName = "journal";
@@ -62,53 +68,142 @@ bool TUpdateJournal::Fail(const std::string& path, DWORD error) {
 
 std::string TUpdateJournal::NextName(char prefix) { return std::string(1, prefix) + std::to_string(++FNames); }
 
-bool TUpdateJournal::Append(const std::string& line) {
+bool TUpdateJournal::Append(const std::string& line, bool durable) {
   std::string text = line + "\n";
-  if (FJournal == INVALID_HANDLE_VALUE || !WriteAll(FJournal, text.data(), text.size()) || !FlushFile(FJournal))
+  if (FJournal == INVALID_HANDLE_VALUE || !WriteAll(FJournal, text.data(), text.size()))
     return Fail(Inside(kJournalName), GetLastError());
+  if (!durable) return true;
+  if (!FlushFile(FJournal)) return Fail(Inside(kJournalName), GetLastError());
+  // The journal's own name, and its folder's, must last as long as its lines.
+  if (!FFoldersFlushed) {
+    if (!FlushFolder(FFolder)) return Fail(FFolder, GetLastError());
+    if (!FlushFolder(FInstallPath)) return Fail(FInstallPath, GetLastError());
+    FFoldersFlushed = true;
+  }
   return true;
+}
+
+bool TUpdateJournal::Record(const TRecord& r, bool durable) {
+  FRecords.push_back(r);
+  FUndone.push_back(false);
+  return Append(std::string(1, r.Kind) + "\t" + r.Keep + "\t" + r.Target, durable);
 }
 
 bool TUpdateJournal::Begin() {
   if (!MakeFolder(FFolder)) return Fail(FFolder, GetLastError());
   FJournal = CreateNewFile(Inside(kJournalName));
   if (FJournal == INVALID_HANDLE_VALUE) return Fail(Inside(kJournalName), GetLastError());
-  return Append(kJournalHeader);
+  // Flushed with the first record: until then nothing of the installation changes.
+  return Append(kJournalHeader, false);
 }
 
-bool TUpdateJournal::Install(const std::string& source, const std::string& target, bool keepAttributes) {
+DWORD TUpdateJournal::PlannedAttributes(const std::string& target) const {
+  auto planned = FPlanned.find(AnsiUpperCase(target));
+  return planned != FPlanned.end() ? planned->second : AttributesOf(Full(target));
+}
+
+bool TUpdateJournal::PlanInstall(const std::string& source, const std::string& target, bool keepAttributes) {
   std::string full = Full(target);
-  DWORD attributes = AttributesOf(full);
+  DWORD attributes = PlannedAttributes(target);
   bool exists = attributes != INVALID_FILE_ATTRIBUTES;
   // A read-only file is one the user protected: the update stops rather than overwrite it.
   if (exists && (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)))
     return Fail(full, ERROR_ACCESS_DENIED);
-  if (exists) {
-    std::string keep = NextName('k');
-    if (!Append("R\t" + keep + "\t" + target)) return false;
-    FRecords.push_back({'R', keep, target});
-    FUndone.push_back(false);
-    std::string temp = Inside(NextName('t'));
-    if (!CopyFileDurably(full, temp, true) || !MoveEntry(temp, Inside(keep), false))
-      return Fail(full, GetLastError());
-  } else {
-    if (!Append("N\t-\t" + target)) return false;
-    FRecords.push_back({'N', "-", target});
-    FUndone.push_back(false);
+  TStep step{{exists ? 'R' : 'N', exists ? NextName('k') : "-", target}, source,
+             keepAttributes && exists ? attributes : FILE_ATTRIBUTE_ARCHIVE};
+  FPlanned[AnsiUpperCase(target)] = step.Attributes;
+  FPlan.push_back(step);
+  return true;
+}
+
+bool TUpdateJournal::PlanRemove(const std::string& target) {
+  std::string full = Full(target);
+  DWORD attributes = PlannedAttributes(target);
+  if (attributes == INVALID_FILE_ATTRIBUTES) return true;
+  if (!(attributes & FILE_ATTRIBUTE_DIRECTORY) && (attributes & FILE_ATTRIBUTE_READONLY))
+    return Fail(full, ERROR_ACCESS_DENIED);
+  FPlanned[AnsiUpperCase(target)] = INVALID_FILE_ATTRIBUTES;
+  FPlan.push_back({{'D', NextName('k'), target}, "", 0});
+  return true;
+}
+
+void TUpdateJournal::Changed(const std::string& path) {
+  std::string folder = ExtractFilePath(path);
+  for (const std::string& f : FChangedFolders)
+    if (f == folder) return;
+  FChangedFolders.push_back(folder);
+}
+
+bool TUpdateJournal::FlushChangedFolders() {
+  for (const std::string& folder : FChangedFolders)
+    if (!FlushFolder(folder)) return Fail(folder, GetLastError());
+  FChangedFolders.clear();
+  return true;
+}
+
+bool TUpdateJournal::KeepAside(const TRecord& r) {
+  std::string full = Full(r.Target);
+  // A second name in the journal folder keeps the old file whole when the new one takes its
+  // name; a copy where the file system cannot give one.
+  if (LinkEntry(full, Inside(r.Keep))) return true;
+  std::string temp = Inside(NextName('t'));
+  if (!CopyFileDurably(full, temp, true) || !MoveEntry(temp, Inside(r.Keep), false, false))
+    return Fail(full, GetLastError());
+  return true;
+}
+
+bool TUpdateJournal::MakeStep(const TStep& step) {
+  const TRecord& r = step.Record;
+  std::string full = Full(r.Target);
+  if (r.Kind == 'D') {
+    if (!MoveEntry(full, Inside(r.Keep), false, false)) return Fail(full, GetLastError());
+    Changed(full);
+    Changed(Inside(r.Keep));
+    return true;
   }
-  DWORD newAttributes = keepAttributes && exists ? attributes : FILE_ATTRIBUTE_ARCHIVE;
   // The working folder's file is this run's own: flushed and given a new file's time and
   // attributes, it is renamed into place, which spares copying it. A copy is the way when
   // it cannot be prepared so (it is read-only, say).
-  std::string ready = source;
-  if (!PrepareNewFile(source, newAttributes)) {
+  std::string ready = step.Source;
+  if (!PrepareNewFile(step.Source, step.Attributes)) {
     ready = Inside(NextName('t'));
-    if (!CopyFileDurably(source, ready, false)) return Fail(full, GetLastError());
-    if (newAttributes != FILE_ATTRIBUTE_ARCHIVE && !SetAttributes(ready, newAttributes))
+    if (!CopyFileDurably(step.Source, ready, false)) return Fail(full, GetLastError());
+    if (step.Attributes != FILE_ATTRIBUTE_ARCHIVE && !SetAttributes(ready, step.Attributes))
       return Fail(full, GetLastError());
   }
-  if (!MoveEntry(ready, full, true)) return Fail(full, GetLastError());
+  if (!MoveEntry(ready, full, true, false)) return Fail(full, GetLastError());
+  Changed(ready);
+  Changed(full);
   return true;
+}
+
+bool TUpdateJournal::Apply() {
+  std::vector<TStep> plan;
+  plan.swap(FPlan);
+  FPlanned.clear();
+  if (plan.empty()) return true;
+  // Every step is on disk before the first is made.
+  for (size_t i = 0; i < plan.size(); ++i)
+    if (!Record(plan[i].Record, i + 1 == plan.size())) return false;
+  for (const TStep& step : plan) {
+    if (step.Record.Kind != 'R') continue;
+    if (!KeepAside(step.Record)) return false;
+    Changed(Inside(step.Record.Keep));
+  }
+  if (!FlushChangedFolders()) return false;
+  // A target changed once already in this run is changed again only once the first change
+  // lasts: the undo reads the order of the changes from what is on disk.
+  std::vector<std::string> targets;
+  for (const TStep& step : plan) {
+    std::string key = AnsiUpperCase(step.Record.Target);
+    if (std::find(targets.begin(), targets.end(), key) != targets.end()) {
+      if (!FlushChangedFolders()) return false;
+      targets.clear();
+    }
+    targets.push_back(key);
+    if (!MakeStep(step)) return false;
+  }
+  return FlushChangedFolders();
 }
 
 bool TUpdateJournal::PrepareNewFile(const std::string& path, DWORD attributes) {
@@ -122,17 +217,7 @@ bool TUpdateJournal::PrepareNewFile(const std::string& path, DWORD attributes) {
 }
 
 bool TUpdateJournal::Remove(const std::string& target) {
-  std::string full = Full(target);
-  DWORD attributes = AttributesOf(full);
-  if (attributes == INVALID_FILE_ATTRIBUTES) return true;
-  if (!(attributes & FILE_ATTRIBUTE_DIRECTORY) && (attributes & FILE_ATTRIBUTE_READONLY))
-    return Fail(full, ERROR_ACCESS_DENIED);
-  std::string keep = NextName('k');
-  if (!Append("D\t" + keep + "\t" + target)) return false;
-  FRecords.push_back({'D', keep, target});
-  FUndone.push_back(false);
-  if (!MoveEntry(full, Inside(keep), false)) return Fail(full, GetLastError());
-  return true;
+  return PlanRemove(target) && Apply();
 }
 
 bool TUpdateJournal::Extracting() {
@@ -172,12 +257,18 @@ bool TUpdateJournal::UndoAll() {
     std::string keep = Inside(r.Keep);
     bool ok = true;
     if (r.Kind == 'R' && Exists(keep)) {
-      MakeWritable(full);
-      ok = MoveEntry(keep, full, true);
+      // Kept aside but not yet replaced: the two names are one file.
+      TFileIdentity kept, current;
+      if (kept.Read(keep) && current.Read(full) && kept == current) {
+        ok = RemoveFileEntry(keep);
+      } else {
+        MakeWritable(full);
+        ok = MoveEntry(keep, full, true);
+      }
     } else if (r.Kind == 'D' && Exists(keep)) {
       if (Exists(full) && !IsFolder(full)) MakeWritable(full);
       ok = MoveEntry(keep, full, !IsFolder(keep));
-    } else if (r.Kind == 'N' && Exists(full) && !IsFolder(full)) {
+    } else if (r.Kind == 'N' && Exists(full) && !IsFolder(full) && EarlierChangesMade(i)) {
       MakeWritable(full);
       ok = RemoveFileEntry(full);
     }
@@ -191,6 +282,14 @@ bool TUpdateJournal::UndoAll() {
     Append("U\t" + std::to_string(i));
   }
   return restored;
+}
+
+bool TUpdateJournal::EarlierChangesMade(size_t i) const {
+  const std::string& target = FRecords[i].Target;
+  for (size_t j = 0; j < i; ++j)
+    if (FRecords[j].Kind != 'N' && AnsiSameText(FRecords[j].Target, target) && !Exists(Inside(FRecords[j].Keep)))
+      return false;
+  return true;
 }
 
 void TUpdateJournal::RemoveLeftovers() {

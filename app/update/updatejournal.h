@@ -1,11 +1,14 @@
 // The file replacement of an update as a transaction. Before its first change a folder
 // "~LQRUpdate" is made in the installation folder with a journal in it; every change is
-// recorded (and flushed) there before it is made, and a file that is replaced or deleted is
-// first kept aside in that folder. Rollback puts everything back byte for byte with its
+// recorded there, and the record is on disk before the change is made; a file that is replaced
+// or deleted is first kept aside in that folder. The replacement proper is planned whole, its
+// records written with one flush, and then made change by change; each change can be told done
+// or not from what is on disk, so the undo stays exact whatever moment a run ends at. Rollback puts everything back byte for byte with its
 // attributes; Commit marks the journal done, then drops what was kept aside. A journal left
 // by a killed run is finished by the next run that reaches the installation (Recover): undone
 // when it never committed, cleaned up when it did.
 #pragma once
+#include <map>
 #include <string>
 #include <vector>
 
@@ -23,15 +26,25 @@ class TUpdateJournal {
 
   // Makes the journal; false when it cannot (nothing of the installation changed).
   bool Begin();
-  // source (a full path in the working folder, which it leaves) becomes target (relative to
-  // the installation folder). An existing target is kept aside first; keepAttributes gives the
-  // new file its attributes.
-  bool Install(const std::string& source, const std::string& target, bool keepAttributes);
   // Recorded before the package is extracted into the working folder, which from then on
   // belongs to this run.
   bool Extracting();
-  // Moves a file or folder out of the installation, into the journal folder.
+  // Moves a file or folder out of the installation, into the journal folder, now.
   bool Remove(const std::string& target);
+
+  // The replacement, planned step by step and then made in that order by Apply. Each planning
+  // call checks the step against the installation as the steps before it will leave it, and
+  // fails (nothing changed) for a file that cannot be replaced or deleted.
+  // source (a full path in the working folder, which it leaves) becomes target (relative to
+  // the installation folder). An existing target is kept aside first; keepAttributes gives the
+  // new file its attributes.
+  bool PlanInstall(const std::string& source, const std::string& target, bool keepAttributes);
+  // Takes a file or folder out of the installation; an absent one is no step.
+  bool PlanRemove(const std::string& target);
+  // Records every planned step (one flush), keeps aside the files to be replaced, then makes
+  // the steps; false at the first that fails (the caller rolls back).
+  bool Apply();
+
   // The run is complete: marks the journal, then removes what was kept aside, the working
   // folder and the journal folder. false only when the mark could not be written.
   bool Commit();
@@ -53,7 +66,26 @@ class TUpdateJournal {
     std::string Keep;
     std::string Target;
   };
-  bool Append(const std::string& line);
+  struct TStep {
+    TRecord Record;
+    std::string Source;  // R and N: the new file
+    DWORD Attributes;    // R and N: the new file's
+  };
+  // Adds a line to the journal; durable: and flushes it (with the folders that hold it, the
+  // first time), so that it is on disk before what it announces.
+  bool Append(const std::string& line, bool durable = true);
+  bool Record(const TRecord& r, bool durable);
+  // The attributes a target will have when the planned steps are made (INVALID_FILE_ATTRIBUTES:
+  // absent).
+  DWORD PlannedAttributes(const std::string& target) const;
+  bool KeepAside(const TRecord& r);
+  bool MakeStep(const TStep& step);
+  // Flushes the folders changed since the last call, so that those changes last before the next.
+  bool FlushChangedFolders();
+  void Changed(const std::string& path);
+  // The undo of record i: a new file is only taken away when the changes recorded before it on
+  // the same target were made (else what is there is the original).
+  bool EarlierChangesMade(size_t i) const;
   // Flushes a file of the working folder and gives it the time and attributes of a new file.
   bool PrepareNewFile(const std::string& path, DWORD attributes);
   bool Load();
@@ -68,6 +100,10 @@ class TUpdateJournal {
   std::string FFolder;
   HANDLE FJournal = INVALID_HANDLE_VALUE;
   std::vector<TRecord> FRecords;
+  std::vector<TStep> FPlan;
+  std::map<std::string, DWORD> FPlanned;  // upper-case target -> attributes after the plan
+  std::vector<std::string> FChangedFolders;
+  bool FFoldersFlushed = false;
   std::vector<bool> FUndone;
   bool FCommitted = false;
   bool FExtracting = false;
