@@ -3,7 +3,7 @@
 # press Update, until the process ends) beside its floor in the same run: tar --zstd -x of the
 # same files into a copy of the installation, then cp of the files the update replaces. Also the
 # update with its flushes made no-ops (nosync.so preloaded), to show what they cost, and the
-# peak memory of each.
+# peak memory of each, and the number of flushes of one update (with strace).
 #   bench/update/run.sh [BUILD-DIR]   (default: build; needs zstd and GNU time)
 # WORK (default: a folder under $TMPDIR) is where it all happens; RUNS sets the repeats.
 set -euo pipefail
@@ -85,3 +85,11 @@ read -r ut _ <<<"$u"
 read -r nt _ <<<"$n"
 read -r ft _ <<<"$f"
 awk -v u="$ut" -v n="$nt" -v f="$ft" 'BEGIN{printf "update / floor: %.2fx   flushes: %.3f s (%.0f%% of the update)\n", u/f, u-n, (u>0?(u-n)/u*100:0)}'
+# The flushes of one update, by who asks for them (steady where the times are not).
+if command -v strace >/dev/null; then
+  restore
+  strace -f -y -e trace=fsync,fdatasync -o "$work/fsyncs.txt" bash -c "$update" >/dev/null 2>&1
+  total=$(grep -c 'fsync(' "$work/fsyncs.txt" || true)
+  extraction=$(grep -c 'fsync([0-9]*<[^>]*/LQRPack/~yz[^/>]*>' "$work/fsyncs.txt" || true)
+  echo "flushes of one update: $total (the Yz1 library flushed $extraction finished entries among them)"
+fi
