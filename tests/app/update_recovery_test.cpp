@@ -3,6 +3,7 @@
 // that ends exactly where a clean update ends.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -114,6 +115,12 @@ TEST(UpdateRecovery, KilledAfterEveryChange) {
     // undone, or it had and only its leftovers go.
     fs::remove(package);
     apptest::Result recovered = rig.RunUpdater(kPatchkit, kPatchkit, script);
+    // Discovery offers the installation, never the working folder the killed run left in it.
+    const std::string offered = "Edit1=\"c:\\\\Program files\\\\Norvane\\\\LQRay3.0\"";
+    auto shown = std::find_if(recovered.lines.begin(), recovered.lines.end(),
+                              [](const std::string& line) { return line.rfind("show Form1 ", 0) == 0; });
+    ASSERT_NE(shown, recovered.lines.end()) << apptest::Join(recovered.lines);
+    EXPECT_EQ(shown->substr(shown->find("Edit1=")), offered) << *shown;
     std::vector<std::string> messages = Messages(recovered);
     ASSERT_FALSE(messages.empty()) << apptest::Join(recovered.lines);
     if (messages[0] == Message("Extract Error.")) {
