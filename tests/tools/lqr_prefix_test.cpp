@@ -86,6 +86,8 @@ TEST_F(LqrPrefix, InitAndRegistryRoundTrip) {
        "\nHKEY_CURRENT_USER\\Software\\U\\Kept\n"},
       {{"reg", "delete", "HKCU\\Software\\U", "/va", "/f"}, ""},
       {{"reg", "query", "HKCU\\Software\\U"}, "\nHKEY_CURRENT_USER\\Software\\U\n\nHKEY_CURRENT_USER\\Software\\U\\Kept\n"},
+      {{"reg", "query", "HKCU\\Software\\U", "/ve"},
+       "\nHKEY_CURRENT_USER\\Software\\U\n    (Default)    REG_SZ    (value not set)\n\n"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(describe(row.args));

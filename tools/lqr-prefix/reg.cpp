@@ -290,9 +290,14 @@ int run_query(const Root& root, const std::string& subkey, const std::string& sh
     std::vector<BYTE> data;
     status = query(key, to_ansi(o.name), type, data);
     RegCloseKey(key);
-    if (status != ERROR_SUCCESS) return fail(static_cast<DWORD>(status));
+    // Every key has a default value to reg.exe: an unset one is shown as such, not as an error.
+    const bool unset_default = o.name.empty() && status == ERROR_FILE_NOT_FOUND;
+    if (status != ERROR_SUCCESS && !unset_default) return fail(static_cast<DWORD>(status));
     std::printf("\n%s\n", shown.c_str());
-    print_value(to_ansi(o.name), type, data);
+    if (unset_default)
+      std::printf("    (Default)    REG_SZ    (value not set)\n");
+    else
+      print_value(to_ansi(o.name), type, data);
     std::printf("\n");
     return 0;
   }
