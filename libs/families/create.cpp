@@ -17,6 +17,7 @@
 #include "codes.h"
 #include "family.h"
 #include "names.h"
+#include "progress.h"
 #include "reader.h"
 #include "textconv.h"
 #include "winfile.h"
@@ -119,6 +120,32 @@ time_t unix_time(const FILETIME& f) {
 
 bool file_exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
+// What progress reports of a file being packed.
+EntryInfo entry_of(const Item& item) {
+  EntryInfo e;
+  e.name = item.name;
+  e.directory = item.directory;
+  e.size = static_cast<int64_t>(item.size);
+  e.attributes = item.attributes;
+  return e;
+}
+
+// Progress within a file every MiB and at its end; true when asked to stop.
+class FileProgress {
+ public:
+  FileProgress(Progress& progress, uint64_t size) : progress_(progress), size_(size) {}
+  bool operator()(uint64_t done) {
+    if (done - reported_ < (1u << 20) && done != size_) return false;
+    reported_ = done;
+    return progress_.send(ARC_STATE_INPROCESS, done);
+  }
+
+ private:
+  Progress& progress_;
+  uint64_t size_;
+  uint64_t reported_ = 0;
+};
+
 // ---- libarchive writers
 
 struct WriterCallbacks {
@@ -180,7 +207,8 @@ class Writer {
     throw Error(ARC_ERROR_CANNOT_WRITE, std::string("cannot write the archive: ") + (why ? why : "error"));
   }
 
-  void add(const Item& item) {
+  // False when `progress` asked to stop.
+  bool add(const Item& item, FileProgress progress) {
     archive_entry* e = archive_entry_new();
     archive_entry_set_pathname_utf8(e, stored_name(item.name).c_str());
     archive_entry_set_filetype(e, item.directory ? AE_IFDIR : AE_IFREG);
@@ -190,7 +218,7 @@ class Writer {
     int rc = archive_write_header(w_, e);
     archive_entry_free(e);
     if (rc != ARCHIVE_OK && rc != ARCHIVE_WARN) fail();
-    if (item.directory) return;
+    if (item.directory) return true;
     HANDLE f = CreateFileA(item.path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     if (f == INVALID_HANDLE_VALUE) throw Error(ARC_ERROR_CANNOT_READ, "cannot read " + item.path);
     std::vector<char> buffer(1 << 20);
@@ -209,10 +237,15 @@ class Writer {
         fail();
       }
       total += got;
+      if (got && progress(total)) {
+        CloseHandle(f);
+        return false;
+      }
       if (total == item.size) break;
     }
     CloseHandle(f);
     if (total != item.size) throw Error(ARC_ERROR_CANNOT_READ, item.path + " shrank while it was packed");
+    return true;
   }
 
   // Copies the reader's current entry unchanged.
@@ -240,9 +273,29 @@ struct GObjectUnref {
 template <class T>
 using GPtr = std::unique_ptr<T, GObjectUnref>;
 
+// Progress of the files libgcab reads, in the order it reads them.
+class CabProgress : public ReadObserver {
+ public:
+  CabProgress(const std::vector<const Item*>& files, Progress& progress) : files_(files), progress_(progress) {}
+  bool started(size_t index) override {
+    const Item& item = *files_[index];
+    progress_.entry(entry_of(item), item.path, item.name);
+    file_ = std::make_unique<FileProgress>(progress_, item.size);
+    return stopped_ = progress_.send(ARC_STATE_BEGIN, 0);
+  }
+  bool read(size_t, uint64_t done) override { return stopped_ = file_ && (*file_)(done); }
+  bool stopped() const { return stopped_; }
+
+ private:
+  const std::vector<const Item*>& files_;
+  Progress& progress_;
+  std::unique_ptr<FileProgress> file_;
+  bool stopped_ = false;
+};
+
 // Each file is read in pieces while the cabinet is written (gio_winfile.h), so memory stays the
-// same whatever the sizes.
-void write_cab(const std::vector<Item>& items, TempFile& out) {
+// same whatever the sizes. False when progress asked to stop.
+bool write_cab(const std::vector<Item>& items, TempFile& out, Progress& progress) {
   auto failed = [](GError* error, const char* what) {
     std::string why = error ? error->message : what;
     if (error) g_error_free(error);
@@ -255,12 +308,16 @@ void write_cab(const std::vector<Item>& items, TempFile& out) {
   GPtr<GCabFolder> folder(gcab_folder_new(GCAB_COMPRESSION_MSZIP));
   // A cabinet's sizes and offsets are 32-bit fields.
   uint64_t total = 0;
-  for (const Item& item : items) {
-    if (item.directory) continue;
+  std::vector<const Item*> files;
+  for (const Item& item : items)
+    if (!item.directory) files.push_back(&item);
+  CabProgress observer(files, progress);
+  for (size_t index = 0; index < files.size(); ++index) {
+    const Item& item = *files[index];
     total += item.size;
     if (total > 0xFFFFFFFFu)
       throw Error(ARC_ERROR_NOT_SUPPORT, "too large for a cabinet (4 GiB at most): " + item.path);
-    GPtr<GFile> source(win_file_new(item.path, item.size, unix_time(item.mtime)));
+    GPtr<GFile> source(win_file_new(item.path, item.size, unix_time(item.mtime), &observer, index));
     std::string name = acp_to_utf8(item.name);
     GPtr<GCabFile> file(gcab_file_new_with_file(name.c_str(), source.get()));
     GError* error = nullptr;
@@ -275,21 +332,36 @@ void write_cab(const std::vector<Item>& items, TempFile& out) {
   GError* error = nullptr;
   if (!gcab_cabinet_add_folder(cab.get(), folder.get(), &error)) failed(error, "cannot add the folder");
   GPtr<GOutputStream> stream(win_output_stream_new(out.handle()));
-  if (!gcab_cabinet_write_simple(cab.get(), stream.get(), nullptr, nullptr, nullptr, &error)) failed(error, "cannot write");
+  if (!gcab_cabinet_write_simple(cab.get(), stream.get(), nullptr, nullptr, nullptr, &error)) {
+    if (observer.stopped()) {
+      g_error_free(error);
+      return false;
+    }
+    failed(error, "cannot write");
+  }
+  return true;
 }
 #endif
 
 }  // namespace
 
-int create(const Request& r, Output& out) {
+int create(const Request& r, Output& out, HWND caller) {
   const Kind kind = family().kind;
   std::vector<Item> items;
   if (r.op != Op::Delete) items = collect(r);
   std::string folder = parent_of(full_path(r.archive));
   TempFile tmp(folder.empty() ? "." : folder);
+  auto total_of = [](const auto& list, auto item_of) {
+    uint64_t total = 0;
+    for (const auto& x : list)
+      if (!item_of(x).directory) total += item_of(x).size;
+    return total;
+  };
   if (kind == Kind::Cab) {
 #ifdef LQR_WITH_GCAB
-    write_cab(items, tmp);
+    Progress progress(caller, r, total_of(items, [](const Item& i) -> const Item& { return i; }));
+    if (!write_cab(items, tmp, progress)) return ARC_ERROR_USER_CANCEL;
+    progress.send(ARC_STATE_END, 0);
 #else
     return ARC_ERROR_NOT_SUPPORT;
 #endif
@@ -334,11 +406,15 @@ int create(const Request& r, Output& out) {
         writer.copy(reader, e);
       }
     }
+    Progress progress(caller, r, total_of(fresh, [](const Item* i) -> const Item& { return *i; }));
     for (const Item* item : fresh) {
-      writer.add(*item);
+      progress.entry(entry_of(*item), item->path, item->name);
+      if (progress.send(ARC_STATE_BEGIN, 0) || !writer.add(*item, FileProgress(progress, item->size)))
+        return ARC_ERROR_USER_CANCEL;
       out.line("added " + item->name);
     }
     writer.close();
+    progress.send(ARC_STATE_END, 0);
     if (r.op == Op::Delete && removed == 0) return ARC_ERROR_NOT_FIND_FILE;
   }
   if (!tmp.commit(r.archive)) throw Error(ARC_ERROR_CANNOT_WRITE, "cannot write " + r.archive);

@@ -6,6 +6,8 @@
 
 namespace arcfam {
 
-int create(const Request& r, Output& out);
+// caller: the window the command entry was given, owner of the progress window (null: none).
+// Stopped by the owner or the window's Cancel: ARC_ERROR_USER_CANCEL, the archive as it was.
+int create(const Request& r, Output& out, HWND caller);
 
 }  // namespace arcfam

@@ -157,7 +157,7 @@ ARC_EXPORT int WINAPI LQR_MAIN(HWND hwnd, LPCSTR cmdLine, LPSTR output, DWORD si
           out.line(std::string(family().name) + " archives are read only: this library cannot create or change them");
           return ARC_ERROR_NOT_SUPPORT;
         }
-        return create(r, out);
+        return create(r, out, hwnd);
       case Op::AdjustSfx: {
         // The reader finds the archive behind any stub; nothing inside needs moving.
         Reader reader(r.archive, std::nullopt);

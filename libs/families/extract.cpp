@@ -132,7 +132,7 @@ int extract(const Request& r, Output& out, HWND caller) {
     const Planned& p = planned[next];
     if (p.index != index) continue;
     ++next;
-    progress.entry(p.info, p.dest);
+    progress.entry(p.info, p.info.name, p.dest);
     if (progress.send(ARC_STATE_BEGIN, 0)) return ARC_ERROR_USER_CANCEL;
     if (p.info.directory) {
       make_folders(p.dest);

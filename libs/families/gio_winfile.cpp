@@ -13,7 +13,10 @@ struct ArcfamInputStream {
   GFileInputStream parent_instance;
   HANDLE handle;
   uint64_t left;  // bytes still to give
+  uint64_t done;
   char* path;
+  arcfam::ReadObserver* observer;
+  size_t index;
 };
 struct ArcfamInputStreamClass {
   GFileInputStreamClass parent_class;
@@ -24,8 +27,13 @@ G_DEFINE_TYPE(ArcfamInputStream, arcfam_input_stream, G_TYPE_FILE_INPUT_STREAM)
 void arcfam_input_stream_init(ArcfamInputStream* self) {
   self->handle = INVALID_HANDLE_VALUE;
   self->left = 0;
+  self->done = 0;
   self->path = nullptr;
+  self->observer = nullptr;
+  self->index = 0;
 }
+
+void set_cancelled(GError** error) { g_set_error(error, G_IO_ERROR, G_IO_ERROR_CANCELLED, "stopped"); }
 
 void input_finalize(GObject* object) {
   auto* self = reinterpret_cast<ArcfamInputStream*>(object);
@@ -53,6 +61,11 @@ gssize input_read(GInputStream* stream, void* buffer, gsize count, GCancellable*
     done += got;
     self->left -= got;
   }
+  self->done += done;
+  if (self->observer && self->observer->read(self->index, self->done)) {
+    set_cancelled(error);
+    return -1;
+  }
   return static_cast<gssize>(done);
 }
 
@@ -76,6 +89,8 @@ struct ArcfamFile {
   char* path;
   guint64 size;
   gint64 mtime;
+  arcfam::ReadObserver* observer;
+  size_t index;
 };
 struct ArcfamFileClass {
   GObjectClass parent_class;
@@ -89,6 +104,8 @@ void arcfam_file_init(ArcfamFile* self) {
   self->path = nullptr;
   self->size = 0;
   self->mtime = 0;
+  self->observer = nullptr;
+  self->index = 0;
 }
 
 void file_finalize(GObject* object) {
@@ -100,15 +117,20 @@ void arcfam_file_class_init(ArcfamFileClass* klass) { G_OBJECT_CLASS(klass)->fin
 
 ArcfamFile* file_of(GFile* file) { return reinterpret_cast<ArcfamFile*>(file); }
 
-GFile* make_file(const char* path, guint64 size, gint64 mtime) {
+GFile* make_file(const char* path, guint64 size, gint64 mtime, arcfam::ReadObserver* observer, size_t index) {
   auto* self = static_cast<ArcfamFile*>(g_object_new(arcfam_file_get_type(), nullptr));
   self->path = g_strdup(path);
   self->size = size;
   self->mtime = mtime;
+  self->observer = observer;
+  self->index = index;
   return G_FILE(self);
 }
 
-GFile* file_dup(GFile* file) { return make_file(file_of(file)->path, file_of(file)->size, file_of(file)->mtime); }
+GFile* file_dup(GFile* file) {
+  ArcfamFile* f = file_of(file);
+  return make_file(f->path, f->size, f->mtime, f->observer, f->index);
+}
 guint file_hash(GFile* file) { return g_str_hash(file_of(file)->path); }
 gboolean file_equal(GFile* a, GFile* b) { return std::strcmp(file_of(a)->path, file_of(b)->path) == 0; }
 gboolean file_is_native(GFile*) { return FALSE; }
@@ -146,6 +168,10 @@ GFileInfo* file_query_info(GFile* file, const char*, GFileQueryInfoFlags, GCance
 
 GFileInputStream* file_read(GFile* file, GCancellable*, GError** error) {
   ArcfamFile* self = file_of(file);
+  if (self->observer && self->observer->started(self->index)) {
+    set_cancelled(error);
+    return nullptr;
+  }
   HANDLE h = CreateFileA(self->path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     g_set_error(error, G_IO_ERROR, G_IO_ERROR_FAILED, "cannot read %s", self->path);
@@ -155,6 +181,8 @@ GFileInputStream* file_read(GFile* file, GCancellable*, GError** error) {
   stream->handle = h;
   stream->left = self->size;
   stream->path = g_strdup(self->path);
+  stream->observer = self->observer;
+  stream->index = self->index;
   return G_FILE_INPUT_STREAM(stream);
 }
 
@@ -236,8 +264,8 @@ void arcfam_output_seekable_init(GSeekableIface* iface) {
 
 namespace arcfam {
 
-GFile* win_file_new(const std::string& path, uint64_t size, time_t mtime) {
-  return make_file(path.c_str(), size, static_cast<gint64>(mtime));
+GFile* win_file_new(const std::string& path, uint64_t size, time_t mtime, ReadObserver* observer, size_t index) {
+  return make_file(path.c_str(), size, static_cast<gint64>(mtime), observer, index);
 }
 
 GOutputStream* win_output_stream_new(HANDLE handle) {

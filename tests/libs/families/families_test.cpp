@@ -406,9 +406,9 @@ TEST_F(Families, EncryptedSevenZipIsRefusedAsUnsupported) {
   }
 }
 
-// The library's own progress window when lqr-arc passes a window: what the headless driver prints,
-// silence when the caller reports progress itself (ZIP's --i), and Cancel (32800, no file left
-// half-written).
+// The library's own progress window when lqr-arc passes a window, extracting and packing: what
+// the headless driver prints, silence when the caller reports progress itself (ZIP's --i), and
+// Cancel (32800: no file left half-written, no archive made).
 TEST_F(Families, OwnProgressWindow) {
   fs::path src = dir_ / "src";
   std::mt19937 gen(3);
@@ -417,27 +417,37 @@ TEST_F(Families, OwnProgressWindow) {
   WriteFile(src / "big.bin", big);
   WriteFile(src / "docs" / "readme.txt", "hello\r\n");
   for (const char* name : {"w.zip", "w.tgz"}) ASSERT_EQ(0, Arc({"-C", src.string(), "pack", (dir_ / name).string()}).code);
+  auto printed = [](const char* verb, const char* archive) {
+    return std::string("show Progress \"") + verb + " " + archive + "\"\nhide Progress\n";
+  };
   struct Row {
+    const char* command;
     const char* archive;
     std::vector<std::string> flags;
     const char* script;
     std::string printed;
-    bool extracted;  // every file written; otherwise cancelled
+    bool done;  // every file written; otherwise cancelled
   } rows[] = {
-      {"w.zip", {"--window"}, "", "show Progress \"Extracting w.zip\"\nhide Progress\n", true},
-      {"w.zip", {}, "", "", true},
-      {"w.zip", {"--window", "--progress"}, "", "", true},
-      {"w.tgz", {"--window"}, "", "show Progress \"Extracting w.tgz\"\nhide Progress\n", true},
-      {"w.tgz", {"--window"}, "click Cancel", "show Progress \"Extracting w.tgz\"\nhide Progress\n", false},
-      {"w.zip", {"--window"}, "click Cancel", "show Progress \"Extracting w.zip\"\nhide Progress\n", false},
+      {"extract", "w.zip", {"--window"}, "", printed("Extracting", "w.zip"), true},
+      {"extract", "w.zip", {}, "", "", true},
+      {"extract", "w.zip", {"--window", "--progress"}, "", "", true},
+      {"extract", "w.tgz", {"--window"}, "", printed("Extracting", "w.tgz"), true},
+      {"extract", "w.tgz", {"--window"}, "click Cancel", printed("Extracting", "w.tgz"), false},
+      {"extract", "w.zip", {"--window"}, "click Cancel", printed("Extracting", "w.zip"), false},
+      {"pack", "p1.zip", {"--window"}, "", printed("Packing", "p1.zip"), true},
+      {"pack", "p2.cab", {"--window"}, "", printed("Packing", "p2.cab"), true},
+      {"pack", "p3.zip", {"--window"}, "click Cancel", printed("Packing", "p3.zip"), false},
+      {"pack", "p4.cab", {"--window"}, "click Cancel", printed("Packing", "p4.cab"), false},
   };
   for (const Row& row : rows) {
-    SCOPED_TRACE(std::string(row.archive) + " " + row.script + (row.flags.empty() ? "" : " " + row.flags.back()));
+    SCOPED_TRACE(std::string(row.command) + " " + row.archive + " " + row.script +
+                 (row.flags.empty() ? "" : " " + row.flags.back()));
+    const bool pack = std::string(row.command) == "pack";
     fs::path out = dir_ / "out";
     fs::remove_all(out);
-    std::vector<std::string> args = {"extract"};
+    std::vector<std::string> args = {row.command};
     args.insert(args.end(), row.flags.begin(), row.flags.end());
-    args.insert(args.end(), {"-C", out.string(), (dir_ / row.archive).string()});
+    args.insert(args.end(), {"-C", (pack ? src : out).string(), (dir_ / row.archive).string()});
     lqrtest::RunOptions options(LQR_BUILD_DIR "/bin/lqr-arc", args,
                                 {{"WINEPREFIX", (dir_ / "prefix").string()},
                                  {"LQR_UI", "headless"},
@@ -445,15 +455,21 @@ TEST_F(Families, OwnProgressWindow) {
     options.work_dir = dir_;
     lqrtest::RunResult r = lqrtest::Run(options);
     EXPECT_EQ(row.printed, r.out);
-    if (row.extracted) {
+    if (row.done) {
       EXPECT_EQ(0, r.exit_code) << r.err;
+      if (pack) {
+        ASSERT_EQ(0, Arc({"-C", out.string(), "extract", (dir_ / row.archive).string()}).code);
+      }
       EXPECT_EQ(Files(src), Files(out));
     } else {
       EXPECT_EQ(1, r.exit_code);
       EXPECT_NE(std::string::npos, r.err.find("32800")) << r.err;
+      if (pack) {
+        EXPECT_FALSE(fs::exists(dir_ / row.archive));
+      }
       for (auto& [name, content] : Files(out)) EXPECT_EQ(ReadFile(src / name), content) << name;
     }
-    EXPECT_TRUE(NoTemporaries(out));
+    EXPECT_TRUE(NoTemporaries(pack ? dir_ : out));
   }
 }
 
