@@ -57,6 +57,9 @@ void profile_seeds() {
   seed("profile_fuzz", "cp932-cr-only", std::string(1, 0) + nul({"[\x83\x5C\x83\x74\x83\x67]\rKey=1\rNoBreak=\x95\x5C",
                                                                   "\x83\x5C\x83\x74\x83\x67", "NoBreak", "x"}));
   seed("profile_fuzz", "empty-file", std::string(1, 0) + nul({"", "S", "K", "V"}));
+  // Keys before any section, an indented comment, "[]", two "]" and a header without "]".
+  seed("profile_fuzz", "structure",
+       std::string(1, 0) + nul({"k=0\r\n  ;c=1\r\n[]\r\nk=1\r\n[a]b]\r\nx=2\r\n[S  \r\ny=3\r\n", "", "k", "2"}));
 }
 
 void hive_seeds() {
@@ -74,6 +77,8 @@ void hive_seeds() {
   seed("hive_fuzz", "crlf", "WINE REGISTRY Version 2\r\n;; All keys relative to \\\\User\\\\S-1-5-21-0-0-0-1000\r\n\r\n"
                             "[Environment] 1700000000\r\n\"TEMP\"=str(2):\"C:\\\\temp\"\r\n");
   seed("hive_fuzz", "minimal", "WINE REGISTRY Version 2\n");
+  // Values of the root, which a hand-edited hive can hold in a "[]" block.
+  seed("hive_fuzz", "root-values", "WINE REGISTRY Version 2\n\n[] 7\n#class=\"r\"\n\"Top\"=\"1\"\n\n[A] 5\n\"v\"=\"2\"\n");
 }
 
 std::string record(uint8_t type, uint8_t attributes, const std::string& name, const std::string& data) {
