@@ -58,13 +58,9 @@ FileFacts facts_of(const WIN32_FIND_DATAA& data) {
   FileFacts f;
   f.attributes = data.dwFileAttributes;
   f.size = data.nFileSizeLow;
-  auto dos = [](const FILETIME& utc, WORD& date, WORD& time) {
-    FILETIME local;
-    if (FileTimeToLocalFileTime(&utc, &local)) FileTimeToDosDateTime(&local, &date, &time);
-  };
-  dos(data.ftLastWriteTime, f.dos_date, f.dos_time);
-  dos(data.ftCreationTime, f.created_date, f.created_time);
-  dos(data.ftLastAccessTime, f.accessed_date, f.accessed_time);
+  item_date_time(data.ftLastWriteTime, f.dos_date, f.dos_time);
+  item_date_time(data.ftCreationTime, f.created_date, f.created_time);
+  item_date_time(data.ftLastAccessTime, f.accessed_date, f.accessed_time);
   return f;
 }
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "codepage.h"
+#include "winbase.h"
 
 namespace winapi::shell {
 namespace {
@@ -70,6 +71,11 @@ bool read_long_name(std::string_view item, size_t at, std::u16string& out) {
 }
 
 }  // namespace
+
+void item_date_time(const FILETIME& utc, WORD& date, WORD& time) {
+  FILETIME local;
+  if (!FileTimeToLocalFileTime(&utc, &local) || !FileTimeToDosDateTime(&local, &date, &time)) date = time = 0;
+}
 
 Item make_root_item(const GUID& clsid) {
   Item item(2, '\0');

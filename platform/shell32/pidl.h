@@ -33,6 +33,10 @@ struct FileFacts {
   WORD accessed_date = 0, accessed_time = 0;
 };
 
+// The FAT date and time an item keeps of a UTC time: local time, as the shell writes it; zeros
+// for a time FAT cannot hold.
+void item_date_time(const FILETIME& utc, WORD& date, WORD& time);
+
 Item make_root_item(const GUID& clsid);
 Item make_drive_item(char letter);
 Item make_file_item(bool folder, std::u16string_view long_name, const FileFacts& facts);

@@ -6,14 +6,6 @@
 #include "winbase.h"
 
 namespace winapi {
-namespace {
-
-// A FAT date and time (stored date first) of a time as the link's header keeps it.
-void fat_date_time(const FILETIME& ft, WORD& date, WORD& time) {
-  if (!FileTimeToDosDateTime(&ft, &date, &time)) date = time = 0;
-}
-
-}  // namespace
 
 std::string id_list_for_path(std::u16string_view path, bool is_directory, const ShellLinkData& target) {
   if (path.size() < 3 || path[1] != u':' || path[2] != u'\\') return {};
@@ -32,9 +24,9 @@ std::string id_list_for_path(std::u16string_view path, bool is_directory, const 
     shell::FileFacts facts;
     facts.attributes = folder ? FILE_ATTRIBUTE_DIRECTORY : target.file_attributes;
     facts.size = folder ? 0 : target.file_size;
-    fat_date_time(target.write_time, facts.dos_date, facts.dos_time);
-    fat_date_time(target.creation_time, facts.created_date, facts.created_time);
-    fat_date_time(target.access_time, facts.accessed_date, facts.accessed_time);
+    shell::item_date_time(target.write_time, facts.dos_date, facts.dos_time);
+    shell::item_date_time(target.creation_time, facts.created_date, facts.created_time);
+    shell::item_date_time(target.access_time, facts.accessed_date, facts.accessed_time);
     items.push_back(shell::make_file_item(folder, name, facts));
     total += items.back().size();
     if (total > 0xFFFF) return {};  // beyond what the 16-bit size can say

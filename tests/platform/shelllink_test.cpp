@@ -1,7 +1,9 @@
 // The shell link object: links in the forms other programs write read back; hostile and
 // truncated files fail to load without reading outside the data; texts cut to the caller's
 // buffer at a character boundary; a refused save leaves the old file.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <filesystem>
@@ -176,6 +178,37 @@ TEST_F(ShellLinkFile, NamespaceIdListsAreTheShellsOwn) {
   EXPECT_EQ(link->GetPath(text, MAX_PATH, nullptr, SLGP_RAWPATH), S_OK);
   EXPECT_EQ(std::u16string(text), name);
   link->Release();
+}
+
+// The times in a link's ID-list items are local FAT times, as the shell writes them.
+TEST_F(ShellLinkFile, ItemTimesAreLocal) {
+  const fs::path target = prefix_.dir() / "drive_c" / "l" / "dated.txt";
+  ScratchPrefix::write(target, "x");
+  // 2024-01-02 03:04:06 UTC.
+  const struct timespec times[2] = {{1704164646, 0}, {1704164646, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, target.c_str(), times, 0), 0);
+  const char* saved = getenv("TZ");
+  std::string old = saved ? saved : "";
+  setenv("TZ", "JST-9", 1);
+  tzset();
+  IShellLinkW* link = make();
+  HRESULT set = link->SetPath(u"C:\\l\\dated.txt");
+  HRESULT saved_link = save(link, u"C:\\l\\dated.lnk");
+  link->Release();
+  if (saved)
+    setenv("TZ", old.c_str(), 1);
+  else
+    unsetenv("TZ");
+  tzset();
+  ASSERT_EQ(set, S_OK);
+  ASSERT_EQ(saved_link, S_OK);
+  lqrtest::RunResult r = lqrtest::Run({"/usr/bin/lnkinfo", {host("dated.lnk").string()}});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  std::string item_time;
+  for (const std::string& line : r.lines())
+    if (line.find("Modification time") != std::string::npos && line.find("UTC") == std::string::npos)
+      item_time = line.substr(line.find(": ") + 2);
+  EXPECT_EQ(item_time, "Jan 02, 2024 12:04:06") << r.out;
 }
 
 // Every length field too large, strings past the end, a zero header size, every truncation and
