@@ -312,14 +312,29 @@ int run_test(const Command& cmd, Output& out) {
   std::vector<Span> spans;
   for (const EntryInfo& e : entries) spans.push_back(Span{e.data_offset, e.size});
   DecodeAhead data(reader, std::move(spans));
+  // As extraction does, every entry is tested and each damaged one named.
+  size_t damaged = 0;
   for (const EntryInfo& e : entries) {
     uint64_t done = 0;
     Piece piece;
-    do {
-      piece = data.next();
-      done += piece.size;
-    } while (!piece.last);
-    if (done != e.size || piece.crc != e.crc) throw Error(YZ1_ERROR_CORRUPT, "data of " + shown_name(e) + " damaged");
+    try {
+      do {
+        piece = data.next();
+        done += piece.size;
+      } while (!piece.last);
+    } catch (const Error& error) {
+      if (error.code() != YZ1_ERROR_CORRUPT) throw;
+      data.skip_span();
+      done = UINT64_MAX;
+    }
+    if (done != e.size || piece.crc != e.crc) {
+      out.line("damaged: " + shown_name(e));
+      ++damaged;
+    }
+  }
+  if (damaged) {
+    out.line(std::to_string(damaged) + " damaged in " + cmd.archive);
+    return YZ1_ERROR_CORRUPT;
   }
   out.line("no errors in " + cmd.archive);
   return YZ1_OK;

@@ -179,14 +179,17 @@ TEST_F(Yz1Test, ExtractionGoesOnPastADamagedBlock) {
   write_file(arc, bytes);
 
   fs::path out = dir("out");
-  std::string text;
+  std::string text, tested;
   EXPECT_EQ(run("x \"" + win(arc) + "\" \"" + win(out) + "\\\"", &text), YZ1_ERROR_CORRUPT);
+  // The test command goes on past the damage too and names the same entries.
+  EXPECT_EQ(run("t \"" + win(arc) + "\"", &tested), YZ1_ERROR_CORRUPT);
   std::map<std::string, std::string> got = tree(out);
   int damaged = 0;
   for (const yz1::EntryInfo& e : index.entries) {
     SCOPED_TRACE(e.name);
     bool touches = e.data_offset < hit.raw_start + hit.raw_size && hit.raw_start < e.data_offset + e.size;
     bool reported = text.find("damaged, not extracted: " + e.name) != std::string::npos;
+    EXPECT_EQ(reported, tested.find("damaged: " + e.name + "\r\n") != std::string::npos) << tested;
     // Written whole, or reported and absent; only entries with data in the damaged block can fail.
     if (got.count(e.name)) {
       EXPECT_EQ(files[e.name], got[e.name]);
