@@ -149,7 +149,14 @@ int extract(const Request& r, Output& out, HWND caller) {
         continue;
       }
     }
-    if (!write_entry(reader, p, progress)) return ARC_ERROR_USER_CANCEL;
+    try {
+      if (!write_entry(reader, p, progress)) return ARC_ERROR_USER_CANCEL;
+    } catch (const Error& e) {
+      // The reader's message names the archive; this names the entry.
+      if (e.code() == ARC_ERROR_CORRUPT || e.code() == ARC_ERROR_UNEXPECTED_EOF)
+        out.line("damaged, not extracted: " + arcnames::printable_name(p.info.name));
+      throw;
+    }
     out.line("extracted " + p.dest);
   }
   progress.send(ARC_STATE_END, 0);
