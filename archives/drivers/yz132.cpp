@@ -133,8 +133,7 @@ int TYZ1Dll::FindFirst(HARC harc, const std::string& wildName, TIndivisualInfo& 
     int answer = As<TPasswordDialogProc>(FPasswordDialog)(OwnerWindow, password, PasswordBufferSize);
     if (answer >= 0) {
       password[PasswordBufferSize - 1] = 0;
-      if (Resolve(FSetDefaultPassword, "SetDefaultPassword", false))
-        As<TSetDefaultPasswordProc>(FSetDefaultPassword)(harc, password);
+      SetDefaultPassword(harc, password);
     }
     // The password has been handed over; do not leave it on the stack.
     volatile char* wipe = password;
@@ -143,6 +142,12 @@ int TYZ1Dll::FindFirst(HARC harc, const std::string& wildName, TIndivisualInfo& 
     result = TArchiverDll::FindFirst(harc, wildName, info);
   }
   return result;
+}
+
+bool TYZ1Dll::SetDefaultPassword(HARC harc, LPCSTR password) {
+  if (!Resolve(FSetDefaultPassword, "SetDefaultPassword", false)) return false;
+  As<TSetDefaultPasswordProc>(FSetDefaultPassword)(harc, password);
+  return true;
 }
 
 void TYZ1Dll::FreeDll() {
@@ -158,6 +163,11 @@ const TArchiverClass TYZ1::Class = ArchiverClassOf<TYZ1>("TYZ1");
 TYZ1::TYZ1() : TArchiver(Class) {}
 
 void TYZ1::LoadDll() { LoadYz1Library(); }
+
+void TYZ1::SetDefaultPassword(const std::string& password) {
+  if (!Binding().SetDefaultPassword(nullptr, password.c_str()))
+    throw EArchiver("The Yz1 library takes no default password.");
+}
 
 void TYZ1::FreeDll() {
   TYZ1Dll* dll = Yz1Dll;

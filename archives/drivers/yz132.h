@@ -27,6 +27,9 @@ class TYZ1Dll : public TArchiverDll {
   // after four prompts or when the prompt is cancelled.
   int FindFirst(HARC harc, const std::string& wildName, TIndivisualInfo& info) override;
   void FreeDll() override;
+  // The password the library uses for that handle's later calls; with a null handle, for
+  // archives opened without one (empty clears it). False when the library takes none.
+  bool SetDefaultPassword(HARC harc, LPCSTR password);
 
  private:
   FARPROC FSetDefaultPassword = nullptr;
@@ -43,6 +46,9 @@ class TYZ1 : public TArchiver {
 
   static void LoadDll();
   static void FreeDll();
+  // The library's password for archives listed or checked without one (loading the library);
+  // EArchiver when it takes none.
+  static void SetDefaultPassword(const std::string& password);
   static const TArchiverClass Class;
 
   HARC FindOpen(HWND hwnd, const std::string& archiveName, DWORD mode) override;
