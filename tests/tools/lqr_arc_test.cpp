@@ -15,6 +15,7 @@
 #include "file_util.h"
 #include "process.h"
 #include "temp_dir.h"
+#include "xvfb.h"
 
 namespace {
 
@@ -77,7 +78,7 @@ TEST_F(LqrArc, ProtectedFolderListsExtractsAndComparesEqual) {
   EXPECT_EQ(0, prompted.code) << prompted.err;
   EXPECT_EQ(listed.out, prompted.out);
   Result refused = run({"list", archive.string()});
-  EXPECT_EQ(1, refused.code);
+  EXPECT_EQ(9, refused.code);
   EXPECT_NE(std::string::npos, refused.err.find("32778")) << refused.err;
   EXPECT_EQ("", refused.out);
 
@@ -89,7 +90,7 @@ TEST_F(LqrArc, ProtectedFolderListsExtractsAndComparesEqual) {
   EXPECT_TRUE(expected == got);
 
   Result wrong = run({"--password", "nope", "-C", (dir_ / "out2").string(), "extract", archive.string()});
-  EXPECT_EQ(1, wrong.code);
+  EXPECT_EQ(8, wrong.code);
   EXPECT_NE(std::string::npos, wrong.err.find("error 32778 (0x800A)")) << wrong.err;
   EXPECT_TRUE(Tree(dir_ / "out2").empty());
 
@@ -139,11 +140,12 @@ TEST_F(LqrArc, DamagedArchivesFailCleanly) {
     const char* name;
     std::string content;
     const char* code;
+    int status;  // of extract and of check
   } rows[] = {
-      {"truncated.yz1", bytes.substr(0, bytes.size() * 2 / 3), "32834"},
-      {"flipped.yz1", flipped, "32791"},
-      {"short.yz1", bytes.substr(0, 5), "32834"},
-      {"text.yz1", "just some text, no archive here\n", "32793"},
+      {"truncated.yz1", bytes.substr(0, bytes.size() * 2 / 3), "32834", 6},
+      {"flipped.yz1", flipped, "32791", 7},
+      {"short.yz1", bytes.substr(0, 5), "32834", 6},
+      {"text.yz1", "just some text, no archive here\n", "32793", 5},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -151,7 +153,7 @@ TEST_F(LqrArc, DamagedArchivesFailCleanly) {
     const auto before = Tree(dir_ / "damaged");
     fs::path dest = dir_ / "dest" / row.name;
     Result r = run({"-C", dest.string(), "extract", (dir_ / "damaged" / row.name).string()}, "", dir_ / "damaged");
-    EXPECT_EQ(1, r.code);
+    EXPECT_EQ(row.status, r.code);
     EXPECT_NE(std::string::npos, r.err.find("error " + std::string(row.code))) << r.err;
     // Nothing beside the archive; in the destination only whole files of the tree.
     EXPECT_TRUE(before == Tree(dir_ / "damaged"));
@@ -161,7 +163,8 @@ TEST_F(LqrArc, DamagedArchivesFailCleanly) {
       EXPECT_EQ(ReadFile(src / name), content) << name;
     }
     Result check = run({"check", (dir_ / "damaged" / row.name).string()});
-    EXPECT_EQ(1, check.code);
+    EXPECT_EQ(row.status, check.code) << check.err;
+    EXPECT_NE(std::string::npos, check.err.find("error " + std::string(row.code))) << check.err;
   }
 }
 
@@ -214,17 +217,18 @@ TEST_F(LqrArc, ErrorsExitWithAMessage) {
       {{"--verbose=1", "list", "a.yz1"}, "unknown option \"--verbose=1\"", 2},
       {{"list", "a.yz1", "--password"}, "--password needs a value", 2},
       {{"-C"}, "-C needs a value", 2},
-      {{"list", "missing.yz1"}, "no such file"},
-      {{"type", "note.txt"}, "not an archive of a known family"},
+      {{"list", "missing.yz1"}, "no such file", 4},
+      {{"type", "note.txt"}, "not an archive of a known family", 5},
       // An English explanation first, the component's own text after it.
       {{"remove", "a.yz1", "a.txt"},
        "lqr-arc: files cannot be removed from archives of this format\n  "
        "この形式の書庫ではファイルの削除をサポートしておりません。\n"},
       {{"update", "a.yz1", "a.txt"},
        "lqr-arc: archives of this format cannot be updated\n  この形式の書庫では書庫の更新をサポートしておりません。\n"},
-      {{"--type", "atYz1", "extract", "note.txt"}, "error 32793 (0x8019)"},
-      {{"-C", "C:\\x", "extract", "note.txt"}, "the archive's format cannot be told"},
-      {{"-C", "C:\\x", "extract", "note.txt"}, "書庫の形式を判別できません。"},
+      {{"--type", "atYz1", "extract", "note.txt"}, "error 32793 (0x8019)", 5},
+      {{"-C", "C:\\x", "extract", "note.txt"}, "\"note.txt\" is not an archive of a known family", 5},
+      {{"pack", "new.txt", "note.txt"}, "the archive's format cannot be told"},
+      {{"pack", "new.txt", "note.txt"}, "書庫の形式を判別できません。"},
       {{"sfx", "a.yz1"}, "yz1 書庫からのDOS自己解凍書庫の作成には yzdos16.sfx が必要です。"},
       {{"--option", "gw=1", "sfx", "a.yz1"}, "yzw32cui.sfx か yzdec.exe が必要です。"},
   };
@@ -320,6 +324,94 @@ TEST_F(LqrArc, PackReportsEveryFileLeftOutByName) {
   Result clean = run({"--option", "r=0", "-C", src.string(), "pack", "clean.yz1", "kept.txt", "sub\\inner.txt"});
   EXPECT_EQ(0, clean.code) << clean.err;
   EXPECT_EQ("", clean.err);
+}
+
+
+// Each cause of failure has its own status and message, for Yz1 and for archives made by
+// Debian's tools; the family is found by content for a misnamed archive.
+TEST_F(LqrArc, CausesOfFailureHaveTheirOwnStatus) {
+  fs::path src = dir_ / "src";
+  WriteFile(src / "a.txt", "hello\n");
+  std::mt19937 gen(11);
+  std::string big(300000, '\0');
+  for (char& c : big) c = static_cast<char>(gen());
+  WriteFile(src / "sub" / "big.bin", big);
+  // A byte in the middle lands in big.bin's data; two thirds cut the archive short.
+  auto damage = [&](const std::string& name) {
+    std::string bytes = ReadFile(dir_ / name);
+    std::string flipped = bytes;
+    flipped[flipped.size() / 2] ^= 0x55;
+    WriteFile(dir_ / ("flip-" + name), flipped);
+    WriteFile(dir_ / ("cut-" + name), bytes.substr(0, bytes.size() * 2 / 3));
+  };
+  ASSERT_EQ(0, run({"--password", "pw", "-C", src.string(), "pack", "p.yz1"}).code);
+  damage("p.yz1");
+  fs::copy_file(dir_ / "p.yz1", dir_ / "copy.txt");
+  fs::copy_file(dir_ / "p.yz1", dir_ / "copy.tgz");
+  WriteFile(dir_ / "note.txt", "no archive here\n");
+  WriteFile(dir_ / "x.arj", "whatever its content");
+  const bool zip = lqrtest::OnPath("zip");
+  if (zip) {
+    lqrtest::RunOptions plain("/usr/bin/env", {"zip", "-qr", (dir_ / "z.zip").string(), "."});
+    plain.work_dir = src;
+    ASSERT_EQ(0, lqrtest::Run(plain).exit_code);
+    lqrtest::RunOptions secret("/usr/bin/env", {"zip", "-qr", "-P", "pw", (dir_ / "ze.zip").string(), "."});
+    secret.work_dir = src;
+    ASSERT_EQ(0, lqrtest::Run(secret).exit_code);
+    damage("z.zip");
+  }
+
+  struct Row {
+    std::vector<std::string> args;  // before the command
+    std::vector<std::string> commands;
+    std::string archive;
+    int status;
+    std::string message;
+    bool needsZip = false;
+  } rows[] = {
+      {{}, {"check", "extract", "list", "type"}, "missing.yz1", 4, "no such file \"missing.yz1\""},
+      {{}, {"check", "extract", "list", "type"}, "note.txt", 5, "\"note.txt\" is not an archive of a known family"},
+      {{"--type", "atZip"}, {"check", "extract"}, "p.yz1", 5, "error 32793 (0x8019)"},
+      {{"--password", "pw"}, {"check", "extract"}, "cut-p.yz1", 6, "error 32834 (0x8042): the archive is truncated"},
+      {{"--password", "pw"}, {"check"}, "flip-p.yz1", 7, "damaged\ndamaged: sub\\big.bin\n"},
+      {{"--password", "pw"}, {"extract"}, "flip-p.yz1", 7, "damaged, not extracted: sub\\big.bin"},
+      {{"--password", "bad"}, {"check", "extract", "list"}, "p.yz1", 8, "(0x800A): the password given is wrong"},
+      {{}, {"check", "extract", "list"}, "p.yz1", 9, "(0x800A): the archive is protected and no password was given"},
+      // Found by content: the password reaches listing and checking.
+      {{"--password", "pw"}, {"check", "list", "extract"}, "copy.txt", 0, ""},
+      {{"--password", "pw"}, {"list"}, "copy.tgz", 5, "\nby its content it is atYz1: give --type atYz1"},
+      {{}, {"list"}, "x.arj", 1, "UNARJ32J.DLL"},
+      {{}, {"check", "extract"}, "cut-z.zip", 6, "error 32834 (0x8042)", true},
+      {{}, {"check", "extract"}, "flip-z.zip", 7, "damaged, not extracted: sub\\big.bin", true},
+      {{"--password", "bad"}, {"check", "extract"}, "ze.zip", 8, "the password given is wrong", true},
+      {{}, {"check", "extract"}, "ze.zip", 9, "no password was given", true},
+      {{"--password", "pw"}, {"check", "extract", "list"}, "ze.zip", 0, "", true},
+  };
+  int n = 0;
+  for (const Row& row : rows) {
+    if (row.needsZip && !zip) continue;
+    for (const std::string& command : row.commands) {
+      std::vector<std::string> args = row.args;
+      args.insert(args.end(), {"-C", (dir_ / "out" / std::to_string(++n)).string(), command, row.archive});
+      SCOPED_TRACE(::testing::PrintToString(args));
+      Result r = run(args);
+      EXPECT_EQ(row.status, r.code) << r.err;
+      if (row.status == 0) {
+        EXPECT_EQ("", r.err);
+        continue;
+      }
+      EXPECT_NE(std::string::npos, r.err.find(row.message)) << r.err;
+      // The missing library is the component's exception, not the command's failure.
+      if (row.archive != "x.arj") {
+        EXPECT_EQ(0u, r.err.rfind("lqr-arc: " + command + ": ", 0)) << r.err;
+      }
+    }
+  }
+  EXPECT_EQ("atYz1\n", run({"type", "copy.tgz"}).out);
+  // Nothing is left behind in the temporary folder by checking through extraction.
+  if (zip) {
+    EXPECT_TRUE(Tree(dir_ / "prefix" / "drive_c" / "windows" / "temp").empty());
+  }
 }
 
 }  // namespace

@@ -37,7 +37,11 @@ const char* const HelpText =
     "  -V, --version        the version\n"
     "\n"
     "ARCHIVE, DIR and FILES are Windows paths in $WINEPREFIX (C:\\work\\a.yz1), or Unix paths\n"
-    "(/tmp/a.yz1). Exit status 0 on success; otherwise 1 with a message on stderr, 2 for a\n"
-    "command line that cannot be used, 3 when pack left out files it names on stderr.\n";
+    "(/tmp/a.yz1).\n"
+    "\n"
+    "Exit status: 0 success; 1 another failure (message on stderr); 2 a command line that\n"
+    "cannot be used; 3 pack left out files it names on stderr; 4 no such archive; 5 not an\n"
+    "archive (of that format); 6 truncated; 7 damaged (the damaged entries are named);\n"
+    "8 wrong password; 9 the archive needs a password and none was given.\n";
 
 }  // namespace lqr_arc

@@ -17,6 +17,7 @@
 #include "options.h"
 #include "pathutils.h"
 #include "resultcodes.h"
+#include "scratch.h"
 #include "strutils.h"
 
 namespace lqr_arc {
@@ -31,21 +32,18 @@ TArchiverType ParseType(const std::string& name) {
   throw UsageError{"unknown archive type \"" + name + "\" (atYz1, atZip, ... or auto)"};
 }
 
-// A failed operation: the message goes to stderr, the status is 1.
+// A failed operation: the message goes to stderr; the status tells the cause (resultcodes.h).
 struct Failure {
   std::string Text;
+  int Status = StatusFailed;
 };
-
-// The status of a pack that wrote the archive but left out files the request named.
-constexpr int LeftOutStatus = 3;
 
 // Text from an archive or a library (UTF-8) as it may reach the terminal: control characters
 // escaped, so that a name cannot move the cursor, clear the screen or fake a line.
 std::string Shown(const std::string& utf8) { return arcnames::printable_name(utf8, true); }
 
-// The library's messages, each line escaped on its own.
-std::string OutputText(const TArchiveFile& arc) {
-  const std::string& out = arc.Output();
+// A library's output buffer (ANSI, up to its first 0) as lines, each escaped on its own.
+std::string ShownOutput(const std::string& out) {
   std::string text = ToUtf8(out.substr(0, out.find('\0'))), shown;
   for (size_t start = 0; start < text.size();) {
     size_t end = text.find('\n', start);
@@ -59,23 +57,27 @@ std::string OutputText(const TArchiveFile& arc) {
   return shown;
 }
 
-void CheckResult(const TArchiveFile& arc, const std::string& what, int code) {
+std::string OutputText(const TArchiveFile& arc) { return ShownOutput(arc.Output()); }
+
+std::string Quoted(const std::string& ansi) { return "\"" + Shown(ToUtf8(ansi)) + "\""; }
+
+// A library's result as a failure: the operation, the code and its meaning, then the library's
+// own lines (which name each damaged entry).
+void CheckResultText(const std::string& output, const std::string& what, int code, bool passwordGiven) {
   if (code == 0) return;
-  std::string text = what + ": " + DescribeResult(code);
-  std::string detail = OutputText(arc);
+  std::string text = what + ": " + DescribeResult(code, passwordGiven);
+  std::string detail = output;
   while (!detail.empty() && (detail.back() == '\n' || detail.back() == '\r')) detail.pop_back();
   if (!detail.empty()) text += "\n" + detail;
-  throw Failure{text};
+  throw Failure{text, StatusOfResult(code, passwordGiven)};
 }
 
-// Listing and testing read a protected archive with the library's default password.
-void SetDefaultPassword(const TArchiveFile& arc, const std::string& password) {
-  if (!dynamic_cast<TYZ1*>(arc.Driver()) || !Yz1Dll) return;
-  typedef int(WINAPI * TSetPassword)(HARC, LPCSTR);
-  FARPROC proc = GetProcAddress(Yz1Dll->Module(), "Yz1SetDefaultPassword");
-  if (!proc) throw Failure{"the Yz1 library takes no default password"};
-  reinterpret_cast<TSetPassword>(reinterpret_cast<void (*)()>(proc))(nullptr, password.c_str());
+void CheckResult(const TArchiveFile& arc, const std::string& what, int code, bool passwordGiven) {
+  CheckResultText(OutputText(arc), what, code, passwordGiven);
 }
+
+// The switch that hands the password to a library's command line; empty without one.
+std::string PasswordSwitch(const Request& r) { return r.HasPassword ? " \"-p" + r.Password + "\"" : ""; }
 
 // A Yz1 archive whose header is sound but whose index the library cannot read (beyond its
 // limits, damaged): the library's own listing says why, as extraction would. A protected archive
@@ -87,9 +89,54 @@ void CheckYz1Readable(TArchiveFile& arc, const std::string& archive) {
   std::string output(4096, '\0');
   int code = driver->Yz1(nullptr, "l \"" + ExpandFileName(archive) + "\"", output);
   if (code == 0 || code == 0x800A) return;
-  std::string detail = ToUtf8(output.substr(0, output.find('\0')));
-  while (!detail.empty() && (detail.back() == '\n' || detail.back() == '\r')) detail.pop_back();
-  throw Failure{"type: " + DescribeResult(code) + (detail.empty() ? "" : "\n" + Shown(detail))};
+  CheckResultText(ShownOutput(output), "type", code, false);
+}
+
+// Why an archive cannot be listed or fails its check, as the library's code and lines. Yz1: the
+// library's test command, with the password, which decodes everything and names each damaged
+// entry. The other families' libraries take no password when checking and answer only yes or
+// no, so everything is extracted into a scratch folder (removed afterwards), whose result says
+// why.
+int Diagnose(TArchiveFile& arc, const Request& r, std::string& lines) {
+  if (auto* yz1 = dynamic_cast<TYZ1*>(arc.Driver())) {
+    std::string output(64 * 1024, '\0');
+    int code = yz1->Yz1(nullptr, "t" + PasswordSwitch(r) + " \"" + ExpandFileName(r.Archive) + "\"", output);
+    lines = ShownOutput(output);
+    return code;
+  }
+  TScratchFolder scratch;
+  std::string saved = arc.Options().UserOptions;
+  arc.Options().UserOptions += " -y" + PasswordSwitch(r);
+  int code;
+  try {
+    code = arc.UnpackFiles(nullptr, nullptr, scratch.Path(), TFileArray(std::vector<TVarRec>{}));
+  } catch (...) {
+    arc.Options().UserOptions = saved;
+    throw;
+  }
+  arc.Options().UserOptions = saved;
+  // What was extracted into the scratch folder says nothing to the user; the rest says why.
+  std::string all = OutputText(arc);
+  lines.clear();
+  for (size_t start = 0; start < all.size();) {
+    size_t end = all.find('\n', start);
+    if (end == std::string::npos) end = all.size();
+    std::string line = all.substr(start, end - start);
+    if (line.rfind("extracted ", 0) != 0) lines += line + "\n";
+    start = end + 1;
+  }
+  return code;
+}
+
+// check: the component's test; when it fails, the cause.
+void Check(TArchiveFile& arc, const Request& r) {
+  if (arc.CheckArchive(0, 0) != 0) return;
+  std::string lines;
+  int code = Diagnose(arc, r, lines);
+  // With the password, the other families' archives pass when everything extracts.
+  if (code == 0 && r.HasPassword && !dynamic_cast<TYZ1*>(arc.Driver())) return;
+  CheckResultText(lines, "check", code, r.HasPassword);
+  throw Failure{"check: " + Quoted(r.Archive) + " fails the library's check", StatusDamaged};
 }
 
 void ShowProgress(int state, const TExtractingInfoEx* info) {
@@ -172,8 +219,9 @@ std::string FormatWriteTime(FILETIME utc) {
 
 void List(TArchiveFile& arc, const Request& r) {
   if (arc.FindOpen(nullptr, 0) != 0) {
-    if (!FileExists(r.Archive)) throw Failure{"list: no such file \"" + Shown(ToUtf8(r.Archive)) + "\""};
-    throw Failure{"list: \"" + Shown(ToUtf8(r.Archive)) + "\" cannot be opened as an archive of this family"};
+    std::string lines;
+    CheckResultText(lines, "list", Diagnose(arc, r, lines), r.HasPassword);
+    throw Failure{"list: " + Quoted(r.Archive) + " cannot be opened as an archive of this family"};
   }
   std::vector<std::string> patterns = r.Files;
   if (patterns.empty()) patterns.push_back("");
@@ -193,25 +241,69 @@ void List(TArchiveFile& arc, const Request& r) {
     if (code != -1) break;
   }
   arc.FindClose();
-  if (code != -1) CheckResult(arc, "list", code);
+  if (code != -1) CheckResult(arc, "list", code, r.HasPassword);
+}
+
+// type: the family by content, whatever the name's extension says.
+int Type(const Request& r) {
+  TArchiveFile arc(nullptr);
+  TArchiverType t = DetectArchiverType(r.Archive, false);
+  // The component does not ask the 7-Zip library; this tool does when nothing else answered.
+  if (t == atNone && IsSevenZipArchive(r.Archive)) t = at7z;
+  if (t == atNone)
+    throw Failure{"type: " + Quoted(r.Archive) + " is not an archive of a known family", StatusNotAnArchive};
+  if (t == atYz1) CheckYz1Readable(arc, r.Archive);
+  std::printf("%s\n", TypeNames[t]);
+  return 0;
+}
+
+// The commands that read an existing archive.
+bool ReadsArchive(const std::string& command) {
+  return command == "list" || command == "check" || command == "extract" || command == "type" ||
+         command == "sfx";
+}
+
+// The command itself, once the archive's family and the options are set.
+void RunCommand(TArchiveFile& arc, const Request& r, HWND owner, const std::string& base, const TFileArray& files,
+                TPackReport& packReport) {
+  if (r.Command == "list") {
+    List(arc, r);
+  } else if (r.Command == "extract") {
+    CheckResult(arc, "extract", arc.UnpackFiles(owner, nullptr, base, files), r.HasPassword);
+  } else if (r.Command == "pack") {
+    int code = arc.PackFiles(owner, nullptr, base, files);
+    if (r.Progress && !packReport.LeftOut.empty()) std::fputc('\n', stderr);
+    for (const std::string& line : packReport.LeftOut) std::fprintf(stderr, "lqr-arc: %s\n", line.c_str());
+    CheckResult(arc, "pack", code, r.HasPassword);
+    // With the component choosing, an empty selection makes no archive.
+    if (arc.Options().PackFilter == pfComponent && arc.OnProgress && packReport.Selected == 0)
+      throw Failure{"pack: nothing to pack: no file matches, so no archive was written"};
+    if (!packReport.LeftOut.empty())
+      std::fprintf(stderr, "lqr-arc: pack: %zu left out (listed above); the archive holds the rest\n",
+                   packReport.LeftOut.size());
+  } else if (r.Command == "remove") {
+    CheckResult(arc, "remove", arc.RemoveItems(nullptr, nullptr, base, files), r.HasPassword);
+  } else if (r.Command == "update") {
+    CheckResult(arc, "update", arc.UpdateArchive(nullptr, nullptr, base, files), r.HasPassword);
+  } else if (r.Command == "check") {
+    Check(arc, r);
+  } else if (r.Command == "sfx") {
+    CheckResult(arc, "sfx", arc.MakeSfx(nullptr, nullptr, r.BaseFolder), r.HasPassword);
+  }
 }
 
 int RunRequest(const Request& r) {
+  if (r.HasPassword && r.Password.find('"') != std::string::npos)
+    throw UsageError{"a password with a double quote cannot be passed on a command line"};
+  TArchiverType fixed = r.Type == "auto" ? atAutoDetect : ParseType(r.Type);
+  if (ReadsArchive(r.Command) && !FileExists(r.Archive))
+    throw Failure{r.Command + ": no such file " + Quoted(r.Archive), StatusNoSuchFile};
+  if (r.Command == "type") return Type(r);
+
   TArchiveFile arc(nullptr);
   arc.SetOutputSize(64 * 1024);
   arc.SetFileName(r.Archive);
-  if (r.Type != "auto") arc.SetArchiverType(ParseType(r.Type));
-
-  if (r.Command == "type") {
-    if (!FileExists(r.Archive)) throw Failure{"type: no such file \"" + Shown(ToUtf8(r.Archive)) + "\""};
-    TArchiverType t = DetectArchiverType(r.Archive, false);
-    // The component does not ask the 7-Zip library; this tool does when nothing else answered.
-    if (t == atNone && IsSevenZipArchive(r.Archive)) t = at7z;
-    if (t == atNone) throw Failure{"type: \"" + Shown(ToUtf8(r.Archive)) + "\" is not an archive of a known family"};
-    if (t == atYz1) CheckYz1Readable(arc, r.Archive);
-    std::printf("%s\n", TypeNames[t]);
-    return 0;
-  }
+  if (fixed != atAutoDetect) arc.SetArchiverType(fixed);
 
   TArchiverOptions& options = arc.Options();
   bool recursionGiven = false;
@@ -225,11 +317,7 @@ int RunRequest(const Request& r) {
   // Every family's library takes -y to replace files that exist.
   if (r.Overwrite) options.UserOptions += " -y";
   bool listing = r.Command == "list" || r.Command == "check";
-  if (r.HasPassword && !listing) {
-    if (r.Password.find('"') != std::string::npos)
-      throw UsageError{"a password with a double quote cannot be passed on a command line"};
-    options.UserOptions += " \"-p" + r.Password + "\"";
-  }
+  if (!listing) options.UserOptions += PasswordSwitch(r);
   TPackReport packReport;
   // Events make the library quiet (-i), so with --window alone the library's own window shows
   // the progress and the component's reports of files left out are not collected.
@@ -238,12 +326,16 @@ int RunRequest(const Request& r) {
       if (info && packReport.Take(state, *info) && state != FilterProgressState) return;
       if (r.Progress) ShowProgress(state, info);
     };
-  // Unpacking and self-extractors use the current driver; find one by content when the name
-  // did not give it.
-  if (arc.ArchiverType() == atAutoDetect && (r.Command == "extract" || r.Command == "sfx"))
-    arc.DetectArchiverType();
-  if (arc.ArchiverType() == atAutoDetect && IsSevenZipArchive(r.Archive)) arc.SetArchiverType(at7z);
-  if (r.HasPassword && listing && arc.Driver()) SetDefaultPassword(arc, r.Password);
+  // Reading uses the current driver; find one by content when the name did not give it, so that
+  // what depends on the family (the password of a listing) applies to it.
+  if (ReadsArchive(r.Command)) {
+    if (arc.ArchiverType() == atAutoDetect) arc.DetectArchiverType();
+    if (arc.ArchiverType() == atAutoDetect && IsSevenZipArchive(r.Archive)) arc.SetArchiverType(at7z);
+    if (arc.ArchiverType() == atAutoDetect)
+      throw Failure{r.Command + ": " + Quoted(r.Archive) + " is not an archive of a known family", StatusNotAnArchive};
+  }
+  // The Yz1 library lists and tests with its default password.
+  if (r.HasPassword && listing && dynamic_cast<TYZ1*>(arc.Driver())) TYZ1::SetDefaultPassword(r.Password);
 
   std::string base = r.BaseFolder.empty() ? GetCurrentDir() : r.BaseFolder;
   std::vector<TVarRec> names;
@@ -255,41 +347,26 @@ int RunRequest(const Request& r) {
     if (r.Verbose) std::printf("command: %s\n", ToUtf8(arc.CommandLine()).c_str());
   };
   try {
-    if (r.Command == "list") {
-      List(arc, r);
-    } else if (r.Command == "extract") {
-      CheckResult(arc, "extract", arc.UnpackFiles(owner, nullptr, base, files));
-    } else if (r.Command == "pack") {
-      int code = arc.PackFiles(owner, nullptr, base, files);
-      if (r.Progress && !packReport.LeftOut.empty()) std::fputc('\n', stderr);
-      for (const std::string& line : packReport.LeftOut) std::fprintf(stderr, "lqr-arc: %s\n", line.c_str());
-      CheckResult(arc, "pack", code);
-      // With the component choosing, an empty selection makes no archive.
-      if (options.PackFilter == pfComponent && arc.OnProgress && packReport.Selected == 0)
-        throw Failure{"pack: nothing to pack: no file matches, so no archive was written"};
-      if (!packReport.LeftOut.empty()) {
-        finish();
-        std::fprintf(stderr, "lqr-arc: pack: %zu left out (listed above); the archive holds the rest\n",
-                     packReport.LeftOut.size());
-        return LeftOutStatus;
+    try {
+      RunCommand(arc, r, owner, base, files, packReport);
+    } catch (Failure& f) {
+      // The name's extension chose a family the content is not: say which family it is.
+      if (f.Status == StatusNotAnArchive && fixed == atAutoDetect && FileExists(r.Archive)) {
+        TArchiverType t = DetectArchiverType(r.Archive, false);
+        if (t == atNone && IsSevenZipArchive(r.Archive)) t = at7z;
+        if (t != atNone && t != arc.ArchiverType())
+          f.Text += "\nby its content it is " + std::string(TypeNames[t]) + ": give --type " + TypeNames[t];
       }
-    } else if (r.Command == "remove") {
-      CheckResult(arc, "remove", arc.RemoveItems(nullptr, nullptr, base, files));
-    } else if (r.Command == "update") {
-      CheckResult(arc, "update", arc.UpdateArchive(nullptr, nullptr, base, files));
-    } else if (r.Command == "check") {
-      if (arc.CheckArchive(0, 0) == 0)
-        throw Failure{"check: \"" + Shown(ToUtf8(r.Archive)) + "\" is damaged, protected by another password, or unreadable"};
-    } else if (r.Command == "sfx") {
-      CheckResult(arc, "sfx", arc.MakeSfx(nullptr, nullptr, r.BaseFolder));
+      throw;
     }
   } catch (...) {
     finish();
     throw;
   }
   finish();
-  return 0;
+  return packReport.LeftOut.empty() ? 0 : StatusLeftOut;
 }
+
 }  // namespace
 
 }  // namespace lqr_arc
@@ -310,9 +387,10 @@ int main(int argc, char** argv) {
     return RunRequest(r);
   } catch (const UsageError& e) {
     std::fprintf(stderr, "lqr-arc: %s (see lqr-arc --help)\n", Shown(e.Text).c_str());
-    return 2;
+    return StatusUsage;
   } catch (const Failure& e) {
     std::fprintf(stderr, "lqr-arc: %s\n", e.Text.c_str());
+    return e.Status;
   } catch (const EArchiver& e) {
     // Messages of the archive layer may quote a name from the archive.
     std::string component = ToUtf8(e.Message());

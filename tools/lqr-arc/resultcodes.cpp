@@ -12,7 +12,6 @@ struct CodeText {
 // The codes the archiver libraries share (docs/yz1-format.md lists the Yz1 library's).
 constexpr CodeText Texts[] = {
     {-1, "the operation is not available for this archive"},
-    {0x800A, "a password is needed, or the one given is wrong"},
     {0x800B, "the archive was written by an incompatible version"},
     {0x8010, "a destination file already exists (give --overwrite to replace it)"},
     {0x8012, "a folder cannot be created, or a file or link is in the way"},
@@ -28,7 +27,7 @@ constexpr CodeText Texts[] = {
     {0x8023, "beyond the library's limits"},
     {0x8025, "a temporary file cannot be created"},
     {0x802A, "a response file cannot be read"},
-    {0x8031, "no such file"},
+    {0x8031, "no such file to pack, or no such entry"},
     {0x8032, "the buffer is too small"},
     {0x8042, "the archive is truncated"},
     {0x8050, "an entry's name would leave the destination folder; nothing was written"},
@@ -36,12 +35,26 @@ constexpr CodeText Texts[] = {
 };
 }  // namespace
 
-std::string DescribeResult(int code) {
+int StatusOfResult(int code, bool passwordGiven) {
+  switch (code) {
+    case 0x800A: return passwordGiven ? StatusWrongPassword : StatusMissingPassword;
+    case 0x8019: return StatusNotAnArchive;
+    case 0x8042: return StatusTruncated;
+    case 0x8017: return StatusDamaged;
+    default: return StatusFailed;
+  }
+}
+
+std::string DescribeResult(int code, bool passwordGiven) {
   char head[64];
   if (code < 0)
     std::snprintf(head, sizeof head, "error %d", code);
   else
     std::snprintf(head, sizeof head, "error %d (0x%04X)", code, static_cast<unsigned>(code));
+  // The libraries answer both with one code; the caller knows which it is.
+  if (code == 0x800A)
+    return std::string(head) + (passwordGiven ? ": the password given is wrong"
+                                              : ": the archive is protected and no password was given (--password)");
   for (const CodeText& t : Texts)
     if (t.Code == code) return std::string(head) + ": " + t.Text;
   return std::string(head) + ": the library reported a failure";
