@@ -169,6 +169,11 @@ void TYZ1::SetDefaultPassword(const std::string& password) {
     throw EArchiver("The Yz1 library takes no default password.");
 }
 
+bool TYZ1::NeedsPassword(const std::string& fileName) {
+  constexpr int Protected = 2;  // the library's answer for an archive with a password
+  return Binding().GetArchiveType(ExpandFileName(fileName)) == Protected;
+}
+
 void TYZ1::FreeDll() {
   TYZ1Dll* dll = Yz1Dll;
   Yz1Dll = nullptr;

@@ -49,6 +49,8 @@ class TYZ1 : public TArchiver {
   // The library's password for archives listed or checked without one (loading the library);
   // EArchiver when it takes none.
   static void SetDefaultPassword(const std::string& password);
+  // True when the file is a Yz1 archive that needs a password (loading the library).
+  static bool NeedsPassword(const std::string& fileName);
   static const TArchiverClass Class;
 
   HARC FindOpen(HWND hwnd, const std::string& archiveName, DWORD mode) override;

@@ -191,10 +191,43 @@ TEST_F(LqrArc, CommandLineOptionsAndVerbose) {
     EXPECT_NE(std::string::npos, r.out.find(expected)) << "args: " << ::testing::PrintToString(row.args)
                                                           << "\nout: " << r.out << "\nerr: " << r.err;
   }
-  Result progress = run({"--progress", "-C", "C:\\out2", "extract", "a.yz1"});
-  EXPECT_EQ(0, progress.code);
-  EXPECT_NE(std::string::npos, progress.err.find("a.txt")) << progress.err;
-  EXPECT_NE(std::string::npos, progress.err.find("done")) << progress.err;
+}
+
+// --progress draws the whole operation on one line: files and bytes of the total, with short
+// names, never a full path, for packing and extracting (everything, or what FILES select).
+TEST_F(LqrArc, ProgressCoversTheWholeOperation) {
+  fs::path src = make_tree();
+  struct Row {
+    std::vector<std::string> args;
+    std::string last;  // what the last state drawn begins with
+  } rows[] = {
+      {{"--password", "pw", "-C", src.string(), "pack", "t.yz1"}, "packing  155/155 files  1.0 MiB/1.0 MiB  100%  "},
+      {{"--password", "pw", "-C", "out", "extract", "t.yz1"}, "extracting  155/155 files  1.0 MiB/1.0 MiB  100%  "},
+      {{"--password", "pw", "-y", "-C", "out", "extract", "t.yz1", "many\\f1*"}, "extracting  61/61 files  "},
+      {{"--password", "pw", "-y", "-C", "out", "extract", "t.yz1", "bin"}, "extracting  1/1 files  1.0 MiB/1.0 MiB  100%"},
+      // Without the password the total cannot be known; the failure follows the line.
+      {{"-y", "-C", "out", "extract", "t.yz1"}, ""},
+  };
+  for (const Row& row : rows) {
+    std::vector<std::string> args = row.args;
+    args.insert(args.begin(), "--progress");
+    SCOPED_TRACE(::testing::PrintToString(args));
+    Result r = run(args);
+    if (row.last.empty()) {
+      EXPECT_EQ(9, r.code);
+      EXPECT_EQ(0u, r.err.rfind("lqr-arc: extract: ", 0)) << r.err;
+      continue;
+    }
+    ASSERT_EQ(0, r.code) << r.err;
+    // One line, redrawn in place.
+    ASSERT_FALSE(r.err.empty());
+    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+    std::string last = r.err.substr(r.err.rfind('\r') + 1);
+    EXPECT_EQ(0u, last.rfind(row.last, 0)) << last;
+    EXPECT_NE(std::string::npos, last.find("/s  in ")) << last;
+    EXPECT_EQ(std::string::npos, r.err.find("Z:\\")) << r.err;
+    EXPECT_EQ(std::string::npos, r.err.find(dir_.string())) << r.err;
+  }
 }
 
 TEST_F(LqrArc, ErrorsExitWithAMessage) {

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "explain.h"
 #include "filters.h"
 #include "options.h"
+#include "progress.h"
 #include "pathutils.h"
 #include "resultcodes.h"
 #include "scratch.h"
@@ -139,29 +141,6 @@ void Check(TArchiveFile& arc, const Request& r) {
   throw Failure{"check: " + Quoted(r.Archive) + " fails the library's check", StatusDamaged};
 }
 
-void ShowProgress(int state, const TExtractingInfoEx* info) {
-  if (!info) return;
-  std::string name = Shown(ToUtf8(FieldText(info->SourceFileName)));
-  if (state == FilterProgressState) {
-    std::fprintf(stderr, "\rselecting %-60.60s", name.c_str());
-    return;
-  }
-  if (state == 2) {
-    std::fprintf(stderr, "\r%-79s\rdone\n", "");
-    return;
-  }
-  if (state != 0 && state != 1) return;
-  const int width = 30;
-  int filled = info->FileSize ? static_cast<int>(uint64_t{info->WriteSize} * width / info->FileSize) : width;
-  if (filled > width) filled = width;
-  std::string bar(static_cast<size_t>(filled), '#');
-  bar.resize(width, ' ');
-  int percent = info->FileSize ? static_cast<int>(uint64_t{info->WriteSize} * 100 / info->FileSize) : 100;
-  if (percent > 100) percent = 100;
-  std::fprintf(stderr, "\r[%s] %3d%% %-40.40s", bar.c_str(), percent, name.c_str());
-  std::fflush(stderr);
-}
-
 // The window handed to the library with --window: an owner for its progress window, itself
 // never shown (the progress window then stands in the middle of the screen).
 HWND MakeOwnerWindow() {
@@ -170,10 +149,21 @@ HWND MakeOwnerWindow() {
   return owner;
 }
 
+// The size of a file, 0 when it cannot be found.
+uint64_t FileSizeOf(const std::string& name) {
+  WIN32_FIND_DATAA data;
+  HANDLE find = FindFirstFileA(name.c_str(), &data);
+  if (find == INVALID_HANDLE_VALUE) return 0;
+  FindClose(find);
+  return (uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
+}
+
 // What the component's selection of files to pack reports: how many names it selected, and
 // each file or folder it left out, once, with the reason.
 struct TPackReport {
   int Selected = 0;
+  uint64_t SelectedBytes = 0;  // counted only with --progress
+  bool CountBytes = false;
   std::vector<std::string> LeftOut;
 
   // True for the selection's own states.
@@ -183,6 +173,8 @@ struct TPackReport {
     switch (state) {
       case FilterProgressState:
         ++Selected;
+        // The selection runs in the base folder, so the name as selected finds the file.
+        if (CountBytes) SelectedBytes += FileSizeOf(FieldText(info.SourceFileName));
         return true;
       case FilterUnrepresentableState:
         reason = "the system's code page cannot represent its name";
@@ -244,6 +236,42 @@ void List(TArchiveFile& arc, const Request& r) {
   if (code != -1) CheckResult(arc, "list", code, r.HasPassword);
 }
 
+// What an extraction will write, from the listing, for --progress: false when it cannot be known
+// without asking for a password. FILES select as wildcards, or as folders.
+bool CountEntries(TArchiveFile& arc, const Request& r, uint64_t& bytes, uint64_t& entries) {
+  // The Yz1 library reports files only; the other families' libraries every entry.
+  bool yz1 = dynamic_cast<TYZ1*>(arc.Driver()) != nullptr;
+  if (yz1) {
+    if (!r.HasPassword && TYZ1::NeedsPassword(r.Archive)) return false;
+    if (r.HasPassword) TYZ1::SetDefaultPassword(r.Password);
+  }
+  if (arc.FindOpen(nullptr, 0) != 0) return false;
+  std::vector<std::string> patterns;
+  for (const std::string& f : r.Files) {
+    patterns.push_back(f);
+    // A folder's name selects what is below it.
+    if (f.find_first_of("*?") == std::string::npos) patterns.push_back(f + "\\*");
+  }
+  if (patterns.empty()) patterns.push_back("");
+  std::vector<std::string> seen;
+  int code = -1;
+  for (const std::string& pattern : patterns) {
+    TIndivisualInfo info{};
+    for (code = arc.FindFirst(pattern, info); code == 0; code = arc.FindNext(info)) {
+      std::string name = FieldText(info.FileName);
+      if ((yz1 && info.Attribute[3] == 'd') || std::find(seen.begin(), seen.end(), name) != seen.end()) continue;
+      seen.push_back(name);
+      int64_t size;
+      std::memcpy(&size, &info.OriginalSize64, sizeof size);
+      bytes += static_cast<uint64_t>(size);
+      ++entries;
+    }
+    if (code != -1) break;
+  }
+  arc.FindClose();
+  return code == -1;
+}
+
 // type: the family by content, whatever the name's extension says.
 int Type(const Request& r) {
   TArchiveFile arc(nullptr);
@@ -265,14 +293,18 @@ bool ReadsArchive(const std::string& command) {
 
 // The command itself, once the archive's family and the options are set.
 void RunCommand(TArchiveFile& arc, const Request& r, HWND owner, const std::string& base, const TFileArray& files,
-                TPackReport& packReport) {
+                TPackReport& packReport, TProgressLine* progress) {
   if (r.Command == "list") {
     List(arc, r);
   } else if (r.Command == "extract") {
-    CheckResult(arc, "extract", arc.UnpackFiles(owner, nullptr, base, files), r.HasPassword);
+    uint64_t bytes = 0, entries = 0;
+    if (progress && CountEntries(arc, r, bytes, entries)) progress->SetTotal(bytes, entries);
+    int code = arc.UnpackFiles(owner, nullptr, base, files);
+    if (progress) progress->Finish();
+    CheckResult(arc, "extract", code, r.HasPassword);
   } else if (r.Command == "pack") {
     int code = arc.PackFiles(owner, nullptr, base, files);
-    if (r.Progress && !packReport.LeftOut.empty()) std::fputc('\n', stderr);
+    if (progress) progress->Finish();
     for (const std::string& line : packReport.LeftOut) std::fprintf(stderr, "lqr-arc: %s\n", line.c_str());
     CheckResult(arc, "pack", code, r.HasPassword);
     // With the component choosing, an empty selection makes no archive.
@@ -319,12 +351,23 @@ int RunRequest(const Request& r) {
   bool listing = r.Command == "list" || r.Command == "check";
   if (!listing) options.UserOptions += PasswordSwitch(r);
   TPackReport packReport;
+  bool packing = r.Command == "pack";
+  std::unique_ptr<TProgressLine> progress;
+  if (r.Progress && (packing || r.Command == "extract"))
+    progress = std::make_unique<TProgressLine>(packing ? "packing" : "extracting", packing);
+  packReport.CountBytes = progress != nullptr;
   // Events make the library quiet (-i), so with --window alone the library's own window shows
   // the progress and the component's reports of files left out are not collected.
-  if (r.Progress || (r.Command == "pack" && !r.Window))
-    arc.OnProgress = [&packReport, &r](TObject*, int state, TExtractingInfoEx* info, bool&) {
-      if (info && packReport.Take(state, *info) && state != FilterProgressState) return;
-      if (r.Progress) ShowProgress(state, info);
+  if (r.Progress || (packing && !r.Window))
+    arc.OnProgress = [&packReport, &progress, &options](TObject*, int state, TExtractingInfoEx* info, bool&) {
+      if (!info) return;
+      if (packReport.Take(state, *info)) {
+        // The component's selection comes first: what it selected is the whole operation.
+        if (progress && options.PackFilter == pfComponent)
+          progress->SetTotal(packReport.SelectedBytes, static_cast<uint64_t>(packReport.Selected));
+        return;
+      }
+      if (progress) progress->Event(state, *info);
     };
   // Reading uses the current driver; find one by content when the name did not give it, so that
   // what depends on the family (the password of a listing) applies to it.
@@ -348,7 +391,7 @@ int RunRequest(const Request& r) {
   };
   try {
     try {
-      RunCommand(arc, r, owner, base, files, packReport);
+      RunCommand(arc, r, owner, base, files, packReport, progress.get());
     } catch (Failure& f) {
       // The name's extension chose a family the content is not: say which family it is.
       if (f.Status == StatusNotAnArchive && fixed == atAutoDetect && FileExists(r.Archive)) {
@@ -360,6 +403,7 @@ int RunRequest(const Request& r) {
       throw;
     }
   } catch (...) {
+    if (progress) progress->Finish();
     finish();
     throw;
   }
