@@ -146,6 +146,17 @@ class TSelector {
     return true;
   }
 
+  // True for a folder that holds nothing at all (hidden files count).
+  static bool Empty(const std::string& folder) {
+    TSearchRec sr;
+    int32_t rc = FindFirst(MakeFileName(folder, "*"), faAnyFile, sr);
+    while (rc == 0 && (sr.Name == "." || sr.Name == "..")) rc = FindNext(sr);
+    // An unreadable folder is not empty: its own scan reports it.
+    bool empty = rc != 0 && !Unreadable(rc);
+    FindClose(sr);
+    return empty;
+  }
+
   static bool Unreadable(int32_t rc) {
     return rc != 0 && rc != ERROR_FILE_NOT_FOUND && rc != ERROR_NO_MORE_FILES && rc != ERROR_PATH_NOT_FOUND;
   }
@@ -165,9 +176,16 @@ class TSelector {
     FindClose(sr);
     if (FAbort || FOptions.r <= 0) return;
     if (FOptions.p > 0 && mask.find_first_of("?*") == std::string::npos) return;
+    // Only files are stored: an empty folder is left out, and said so when everything was asked for.
+    bool everything = mask == "*" || mask == "*.*";
     for (rc = FindFirst(MakeFileName(folder, "*.*"), Folders, sr); rc == 0 && !FAbort; rc = FindNext(sr)) {
       if ((sr.Attr & faDirectory) == 0 || sr.Name == "." || sr.Name == ".." || !Selectable(folder, sr)) continue;
-      Scan(EntryName(folder, sr), mask);
+      std::string sub = EntryName(folder, sr);
+      if (everything && Empty(sub)) {
+        Report(FilterEmptyFolderState, sub);
+        continue;
+      }
+      Scan(sub, mask);
     }
     FindClose(sr);
   }

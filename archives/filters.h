@@ -21,6 +21,7 @@ constexpr int FilterUnrepresentableState = 0x0806;  // the code page lacks a cha
 constexpr int FilterUnreadableState = 0x0807;       // a folder that cannot be read
 constexpr int FilterLinkState = 0x0808;             // a link: never followed or stored
 constexpr int FilterCaseClashState = 0x0809;        // differs only in case from DestFileName, which is kept
+constexpr int FilterEmptyFolderState = 0x080A;      // a folder with nothing in it: only files are stored
 
 // A two-digit year through the framework's century window, against the current local year.
 int ExpandTwoDigitYear(int year);

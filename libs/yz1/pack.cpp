@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <set>
+#include <string_view>
 
 #include "codes.h"
 #include "entry_path.h"
@@ -60,7 +61,13 @@ class Collector {
   void walk(const std::string& dir, const std::string& rel_dir) {
     WIN32_FIND_DATAA fd;
     HANDLE h = FindFirstFileA(join_path(dir, "*").c_str(), &fd);
-    if (h == INVALID_HANDLE_VALUE) return;
+    if (h == INVALID_HANDLE_VALUE) {
+      DWORD error = GetLastError();
+      // Nothing is dropped silently: a folder that exists but cannot be read is named.
+      if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND && error != ERROR_NO_MORE_FILES)
+        out_.line("folder cannot be read, skipped: " + arcnames::printable_name(dir));
+      return;
+    }
     do {
       std::string n = fd.cFileName;
       if (n == "." || n == "..") continue;
@@ -83,6 +90,11 @@ class Collector {
     // Links are never followed or stored: extraction could not recreate them safely anyway.
     if (fd.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
       out_.line("link skipped: " + disk);
+      return;
+    }
+    // '?' stands for a character the code page lacks: the file cannot be opened by this name.
+    if (std::string_view(fd.cFileName).find('?') != std::string_view::npos) {
+      out_.line("name not in the code page, skipped: " + arcnames::printable_name(disk));
       return;
     }
     std::string full = full_path(disk);

@@ -314,6 +314,7 @@ TEST_F(LqrArc, PackReportsEveryFileLeftOutByName) {
   fs::create_symlink("inner.txt", src / "sub" / "file-link");
   fs::create_directory_symlink("sub", src / "folder-link");
   WriteFile(src / "locked" / "hidden.txt", "behind a folder that cannot be read");
+  fs::create_directories(src / "nest" / "void");
   fs::permissions(src / "locked", fs::perms::none);
   const bool privileged = geteuid() == 0;  // reads any folder whatever its permissions
 
@@ -326,12 +327,13 @@ TEST_F(LqrArc, PackReportsEveryFileLeftOutByName) {
       "lqr-arc: left out \"sub\\file-link\": a link, which is never followed or stored\n",
       "lqr-arc: left out \"folder-link\": a link, which is never followed or stored\n",
       "lqr-arc: left out \"locked\": the folder cannot be read\n",
+      "lqr-arc: left out \"nest\\void\": an empty folder (only files are stored)\n",
   };
   for (const char* line : leftOut) {
     if (privileged && std::string(line).find("locked") != std::string::npos) continue;
     EXPECT_NE(std::string::npos, packed.err.find(line)) << line << "\n" << packed.err;
   }
-  EXPECT_NE(std::string::npos, packed.err.find("lqr-arc: pack: " + std::to_string(privileged ? 4 : 5) + " left out"))
+  EXPECT_NE(std::string::npos, packed.err.find("lqr-arc: pack: " + std::to_string(privileged ? 5 : 6) + " left out"))
       << packed.err;
   // The rest is packed, each name once.
   Result listed = run({"list", "out.yz1"});
@@ -357,6 +359,23 @@ TEST_F(LqrArc, PackReportsEveryFileLeftOutByName) {
   Result clean = run({"--option", "r=0", "-C", src.string(), "pack", "clean.yz1", "kept.txt", "sub\\inner.txt"});
   EXPECT_EQ(0, clean.code) << clean.err;
   EXPECT_EQ("", clean.err);
+
+  // The library choosing: it stores folders, empty ones too, and names what it skips.
+  fs::permissions(src / "locked", fs::perms::none);
+  Result library = run({"--option", "PackFilter=pfArchiver", "-C", src.string(), "pack", "lib.yz1"});
+  fs::permissions(src / "locked", fs::perms::owner_all);
+  EXPECT_EQ(3, library.code) << library.err;
+  const char* const skipped[] = {
+      "the system's code page cannot represent its name\n",
+      "file-link\": a link, which is never followed or stored\n",
+      "folder-link\": a link, which is never followed or stored\n",
+      "locked\": the folder cannot be read\n",
+  };
+  for (const char* reason : skipped) {
+    if (privileged && std::string(reason).find("locked") != std::string::npos) continue;
+    EXPECT_NE(std::string::npos, library.err.find(reason)) << reason << "\n" << library.err;
+  }
+  EXPECT_NE(std::string::npos, run({"list", "lib.yz1"}).out.find(" nest\\void\n"));
 }
 
 

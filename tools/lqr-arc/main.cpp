@@ -188,12 +188,40 @@ struct TPackReport {
       case FilterCaseClashState:
         reason = "differs only in case from \"" + Shown(ToUtf8(FieldText(info.DestFileName))) + "\", which is packed";
         break;
+      case FilterEmptyFolderState:
+        reason = "an empty folder (only files are stored)";
+        break;
       default:
         return false;
     }
-    std::string line = "left out " + name + ": " + reason;
-    if (std::find(LeftOut.begin(), LeftOut.end(), line) == LeftOut.end()) LeftOut.push_back(line);
+    Add("left out " + name + ": " + reason);
     return true;
+  }
+
+  // What the library skipped when it chose the files itself (PackFilter=pfArchiver): its output
+  // names each, and the pack still succeeds.
+  void TakeLibraryLines(const std::string& shownOutput) {
+    static const struct {
+      const char* Head;
+      const char* Reason;
+    } Skips[] = {{"link skipped: ", "a link, which is never followed or stored"},
+                 {"name cannot be stored safely, skipped: ", "its name cannot be stored safely"},
+                 {"name not in the code page, skipped: ", "the system's code page cannot represent its name"},
+                 {"folder cannot be read, skipped: ", "the folder cannot be read"}};
+    for (size_t start = 0; start < shownOutput.size();) {
+      size_t end = shownOutput.find('\n', start);
+      if (end == std::string::npos) end = shownOutput.size();
+      std::string line = shownOutput.substr(start, end - start);
+      for (const auto& skip : Skips)
+        if (line.rfind(skip.Head, 0) == 0)
+          Add("left out \"" + line.substr(std::strlen(skip.Head)) + "\": " + skip.Reason);
+      start = end + 1;
+    }
+  }
+
+ private:
+  void Add(const std::string& line) {
+    if (std::find(LeftOut.begin(), LeftOut.end(), line) == LeftOut.end()) LeftOut.push_back(line);
   }
 };
 
@@ -305,6 +333,7 @@ void RunCommand(TArchiveFile& arc, const Request& r, HWND owner, const std::stri
   } else if (r.Command == "pack") {
     int code = arc.PackFiles(owner, nullptr, base, files);
     if (progress) progress->Finish();
+    if (code == 0 && arc.Options().PackFilter == pfArchiver) packReport.TakeLibraryLines(OutputText(arc));
     for (const std::string& line : packReport.LeftOut) std::fprintf(stderr, "lqr-arc: %s\n", line.c_str());
     CheckResult(arc, "pack", code, r.HasPassword);
     // With the component choosing, an empty selection makes no archive.
