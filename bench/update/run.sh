@@ -85,11 +85,10 @@ read -r ut _ <<<"$u"
 read -r nt _ <<<"$n"
 read -r ft _ <<<"$f"
 awk -v u="$ut" -v n="$nt" -v f="$ft" 'BEGIN{printf "update / floor: %.2fx   flushes: %.3f s (%.0f%% of the update)\n", u/f, u-n, (u>0?(u-n)/u*100:0)}'
-# The flushes of one update, by who asks for them (steady where the times are not).
+# The flushes of one update, by kind (steady where the times are not).
 if command -v strace >/dev/null; then
   restore
-  strace -f -y -e trace=fsync,fdatasync -o "$work/fsyncs.txt" bash -c "$update" >/dev/null 2>&1
-  total=$(grep -c 'fsync(' "$work/fsyncs.txt" || true)
-  extraction=$(grep -c 'fsync([0-9]*<[^>]*/LQRPack/~yz[^/>]*>' "$work/fsyncs.txt" || true)
-  echo "flushes of one update: $total (the Yz1 library flushed $extraction finished entries among them)"
+  strace -f -e trace=fsync,fdatasync,syncfs -o "$work/flushes.txt" bash -c "$update" >/dev/null 2>&1
+  count() { grep -c "^[0-9]* *$1(" "$work/flushes.txt" || true; }
+  echo "flushes of one update: $(count fsync) fsync, $(count fdatasync) fdatasync, $(count syncfs) syncfs"
 fi
