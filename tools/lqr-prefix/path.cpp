@@ -29,21 +29,27 @@ bool unix_file_name(const std::string& windows_path, std::string& out) {
 
 namespace {
 
+// The Windows path (ANSI) of a Unix path, made absolute against the current folder first.
+bool windows_file_name(const std::string& path, std::string& out) {
+  std::error_code ec;
+  std::filesystem::path p = std::filesystem::absolute(path, ec);
+  if (ec || path.empty()) {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return false;
+  }
+  std::string unix_path = p.lexically_normal().string();
+  return path_from_call(out, [&](LPSTR buffer, DWORD size) { return LqrGetDosFileNameA(unix_path.c_str(), buffer, size); });
+}
+
 // One path converted and printed; false (the message printed) when it cannot be.
 bool convert_one(bool to_unix, const std::string& path) {
   std::string out;
-  if (to_unix) {
-    if (!unix_file_name(to_ansi(path), out)) return fail(GetLastError()), false;
-    std::printf("%s\n", out.c_str());
-    return true;
+  bool done = to_unix ? unix_file_name(to_ansi(path), out) : windows_file_name(path, out);
+  if (!done) {
+    fail(GetLastError());
+    return false;
   }
-  std::error_code ec;
-  std::filesystem::path p = std::filesystem::absolute(path, ec);
-  if (ec || path.empty()) return fail(ERROR_PATH_NOT_FOUND), false;
-  std::string unix_path = p.lexically_normal().string();
-  if (!path_from_call(out, [&](LPSTR buffer, DWORD size) { return LqrGetDosFileNameA(unix_path.c_str(), buffer, size); }))
-    return fail(GetLastError()), false;
-  std::printf("%s\n", to_utf8(out).c_str());
+  std::printf("%s\n", to_unix ? out.c_str() : to_utf8(out).c_str());
   return true;
 }
 
