@@ -8,6 +8,7 @@
 
 #include "codes.h"
 #include "crc.h"
+#include "entry_path.h"
 #include "extract.h"
 #include "lqrui.h"
 #include "names.h"
@@ -153,17 +154,42 @@ YZ1_EXPORT int WINAPI Yz1CloseArchive(HARC harc) {
   return YZ1_OK;
 }
 
+namespace {
+// What the password dialog asks for: the archive whose listing last needed a password on this
+// thread, and whether a password had been given for it (and was wrong).
+thread_local std::string t_asked_archive;
+thread_local bool t_asked_after_wrong = false;
+
+// The last component of a path, double-byte aware.
+std::string file_name_of(const std::string& path) {
+  size_t start = 0;
+  for (size_t i = 0; i < path.size(); ++i) {
+    if (IsDBCSLeadByte(BYTE(path[i])) && i + 1 < path.size()) {
+      ++i;
+      continue;
+    }
+    if (path[i] == '\\' || path[i] == '/' || path[i] == ':') start = i + 1;
+  }
+  return path.substr(start);
+}
+}  // namespace
+
 YZ1_EXPORT int WINAPI Yz1FindFirst(HARC harc, LPCSTR szWildName, Yz1IndivisualInfo* lpSubInfo) {
   HeldHandle a(harc);
   if (!a) return YZ1_ERROR_HARC_ISNOT_OPENED;
   Output ignored;
-  return guarded(ignored, [&] {
+  int result = guarded(ignored, [&] {
     unlock_archive(*a->archive.reader, a->password);
     std::string pattern = szWildName && *szWildName ? acp_to_utf8(szWildName) : "*";
     a->pattern = pattern;
     a->next = 0;
     return find_from(a.get(), lpSubInfo);
   });
+  if (result == YZ1_ERROR_PASSWORD) {
+    t_asked_archive = a->path;
+    t_asked_after_wrong = a->password.has_value() || has_default_password();
+  }
+  return result;
 }
 
 YZ1_EXPORT int WINAPI Yz1FindNext(HARC harc, Yz1IndivisualInfo* lpSubInfo) {
@@ -302,6 +328,12 @@ YZ1_EXPORT int WINAPI Yz1SetDefaultPassword(HARC harc, LPCSTR szPassword) {
 
 YZ1_EXPORT int WINAPI Yz1PasswordDialog(HWND hwnd, LPSTR szBuffer, DWORD dwSize) {
   if (!szBuffer || dwSize == 0) return -1;
-  int n = LqrPromptPassword(hwnd, "Password", szBuffer, int(std::min<DWORD>(dwSize, 0x7FFFFFFF)));
+  // Names the archive the last listing on this thread needed a password for.
+  std::string text;
+  if (!t_asked_archive.empty()) {
+    text = "Enter the password for \"" + arcnames::printable_name(file_name_of(t_asked_archive)) + "\":";
+    if (t_asked_after_wrong) text = "The password is wrong.\n" + text;
+  }
+  int n = LqrPromptPasswordEx(hwnd, "Password", text.c_str(), szBuffer, int(std::min<DWORD>(dwSize, 0x7FFFFFFF)));
   return n < 0 ? -1 : n;
 }

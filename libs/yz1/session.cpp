@@ -28,6 +28,11 @@ void set_default_password(std::optional<std::string> password) {
   g_default_password = std::move(password);
 }
 
+bool has_default_password() {
+  std::lock_guard<std::mutex> lock(g_password_mutex);
+  return g_default_password.has_value();
+}
+
 void unlock_archive(ArchiveReader& reader, const std::optional<std::string>& password) {
   if (reader.ready()) return;
   if (!reader.encrypted()) {

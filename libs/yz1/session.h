@@ -24,6 +24,7 @@ OpenedArchive open_archive(const std::string& path, ArchiveReader::IndexLoad whe
 void unlock_archive(ArchiveReader& reader, const std::optional<std::string>& password);
 
 void set_default_password(std::optional<std::string> password);
+bool has_default_password();
 
 // Entry name as Windows shows it: code page, '\' between components.
 std::string display_name(const EntryInfo& e);

@@ -8,6 +8,11 @@
 // the user cancels or no prompt can be shown. The headless driver answers from its script
 // ("password TEXT" / "password-cancel").
 WINUSERAPI int WINAPI LqrPromptPassword(HWND hwndOwner, LPCSTR lpszCaption, LPSTR lpszBuffer, int cchBuffer);
+// The same with a text above the entry field that says what the password is for (which archive,
+// and that the one given before was wrong); null or empty: "Password:". The headless driver
+// prints `password "caption" "text"` when the prompt shows.
+WINUSERAPI int WINAPI LqrPromptPasswordEx(HWND hwndOwner, LPCSTR lpszCaption, LPCSTR lpszText, LPSTR lpszBuffer,
+                                          int cchBuffer);
 
 // The component name of a window ("Form1", "Edit1", "Button2"), by which the headless driver's
 // script finds it and under which it is printed.

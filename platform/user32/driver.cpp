@@ -22,7 +22,7 @@ int null_message_box(HWND, LPCSTR, LPCSTR, UINT type) {
     default: return IDOK;
   }
 }
-int null_prompt(HWND, LPCSTR, LPSTR, int) { return -1; }
+int null_prompt(HWND, LPCSTR, LPCSTR, LPSTR, int) { return -1; }
 void null_browse_build(browse::Dialog&) {}
 bool null_browse_run(browse::Dialog&) { return false; }
 void null_work_area(RECT& r) { r = RECT{0, 0, 1024, 768}; }

@@ -10,13 +10,18 @@ int WINAPI MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType) {
 }
 
 int WINAPI LqrPromptPassword(HWND hwndOwner, LPCSTR lpszCaption, LPSTR lpszBuffer, int cchBuffer) {
+  return LqrPromptPasswordEx(hwndOwner, lpszCaption, nullptr, lpszBuffer, cchBuffer);
+}
+
+int WINAPI LqrPromptPasswordEx(HWND hwndOwner, LPCSTR lpszCaption, LPCSTR lpszText, LPSTR lpszBuffer, int cchBuffer) {
   if (!lpszBuffer || cchBuffer <= 0) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return -1;
   }
   lpszBuffer[0] = 0;
   if (hwndOwner && !find_window(hwndOwner)) hwndOwner = nullptr;
-  int n = driver().prompt_password(hwndOwner, lpszCaption ? lpszCaption : "", lpszBuffer, cchBuffer);
+  LPCSTR text = lpszText && *lpszText ? lpszText : "Password:";
+  int n = driver().prompt_password(hwndOwner, lpszCaption ? lpszCaption : "", text, lpszBuffer, cchBuffer);
   if (n < 0) {
     lpszBuffer[0] = 0;
     SetLastError(ERROR_CANCELLED);

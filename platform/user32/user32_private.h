@@ -119,7 +119,8 @@ struct Driver {
   // The program waits for the user: blocks until an event may have arrived.
   void (*wait)() = nullptr;
   int (*message_box)(HWND owner, LPCSTR text, LPCSTR caption, UINT type) = nullptr;
-  int (*prompt_password)(HWND owner, LPCSTR caption, LPSTR buffer, int cch) = nullptr;
+  // text: what the password is for, never null.
+  int (*prompt_password)(HWND owner, LPCSTR caption, LPCSTR text, LPSTR buffer, int cch) = nullptr;
   // The folder-browse dialog: build its view on its (hidden) window, then run it until the user
   // confirms (true) or cancels (false).
   void (*browse_build)(browse::Dialog& dialog) = nullptr;

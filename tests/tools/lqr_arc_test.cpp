@@ -74,13 +74,21 @@ TEST_F(LqrArc, ProtectedFolderListsExtractsAndComparesEqual) {
   EXPECT_NE(std::string::npos, listed.out.find(" 日本語\\ソフト\\ﾃｽﾄ.ini\n")) << listed.out;
   EXPECT_NE(std::string::npos, listed.out.find("     1048576 ")) << listed.out;
   EXPECT_NE(std::string::npos, listed.out.find(" many\\f149.txt\n")) << listed.out;
+  // The prompt names the archive, and says when the password given was wrong.
   Result prompted = run({"list", archive.string()}, "password wrong;password s3cret pw");
   EXPECT_EQ(0, prompted.code) << prompted.err;
-  EXPECT_EQ(listed.out, prompted.out);
+  EXPECT_EQ("password \"Password\" \"Enter the password for \\\"pack.yz1\\\":\"\n"
+            "password \"Password\" \"The password is wrong.\\nEnter the password for \\\"pack.yz1\\\":\"\n" +
+                listed.out,
+            prompted.out);
+  Result wrongGiven = run({"--password", "nope", "list", archive.string()}, "password s3cret pw");
+  EXPECT_EQ(0, wrongGiven.code) << wrongGiven.err;
+  EXPECT_EQ(0u, wrongGiven.out.find("password \"Password\" \"The password is wrong.")) << wrongGiven.out;
   Result refused = run({"list", archive.string()});
   EXPECT_EQ(9, refused.code);
   EXPECT_NE(std::string::npos, refused.err.find("32778")) << refused.err;
-  EXPECT_EQ("", refused.out);
+  // The prompt showed once and was cancelled (nothing left in the script); nothing was listed.
+  EXPECT_EQ("password \"Password\" \"Enter the password for \\\"pack.yz1\\\":\"\n", refused.out);
 
   Result extracted = run({"--password", "s3cret pw", "-C", (dir_ / "out").string(), "extract", archive.string()});
   ASSERT_EQ(0, extracted.code) << extracted.err;

@@ -42,8 +42,9 @@ TEST(HeadlessDriver, ScriptsAndPrintedLines) {
        nullptr},
       {"password answered (cut to the buffer), cancelled, and with no action left",
        "click Button3;password abcdefghij;click Button3;password-cancel;click Button3",
-       {"message \"Password\" \"answer abcdefg\"", "message \"Password\" \"cancelled\"",
-        "message \"Password\" \"cancelled\"", "idle", "close Form1"},
+       {"password \"Password\" \"Password:\"", "message \"Password\" \"answer abcdefg\"",
+        "password \"Password\" \"Password:\"", "message \"Password\" \"cancelled\"",
+        "password \"Password\" \"Password:\"", "message \"Password\" \"cancelled\"", "idle", "close Form1"},
        nullptr},
       {"browse confirmed, cancelled, and a dialog that meets another action",
        "click Button4;browse c:\\program files;click Button1;click Button4;browse-cancel;click Button1;"

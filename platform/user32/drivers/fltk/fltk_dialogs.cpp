@@ -168,28 +168,50 @@ int message_box(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
   return choice.result;
 }
 
-int prompt_password(HWND owner, LPCSTR caption, LPSTR buffer, int cch) {
+// Laid out as the message box: what the password is for on white with the entry field under it,
+// OK and Cancel centred on the grey strip beneath.
+int prompt_password(HWND owner, LPCSTR caption, LPCSTR text, LPSTR buffer, int cch) {
+  const std::string ansi = text ? text : "";
+  std::string body = label_text(ansi, true);
+  DialogFont font = dialog_font(owner, ansi + (caption ? caption : ""));
+  fl_font(font.face, font.size);
+  int tw = 0, th = 0;
+  fl_measure(body.c_str(), tw, th);
+  const int bw = 88, bh = 26, gap = 8, margin = 24, field_h = 26, strip = bh + 2 * 12;
+  int w = std::max({tw + 2 * margin, 2 * bw + gap + 2 * margin, 320});
+  int field_y = margin + th + 10;
+  int paper_h = field_y + field_h + 16;
+  int h = paper_h + strip;
   Choice choice;
   choice.result = IDCANCEL;
-  auto dialog = std::make_unique<Fl_Double_Window>(320, 112);
+  auto dialog = std::make_unique<Fl_Double_Window>(w, h);
   dialog->copy_label(ansi_to_utf8(caption).c_str());
   dialog->box(FL_BORDER_BOX);
   dialog->color(fl_rgb_color(0xF0, 0xF0, 0xF0));
   choice.window = dialog.get();
-  DialogFont font = dialog_font(owner, caption ? caption : "");
-  auto* input = new Fl_Secret_Input(96, 20, 208, 26, "Password:");
-  auto* ok = new Fl_Return_Button(120, 70, 88, 26, "OK");
-  auto* cancel = new Fl_Button(216, 70, 88, 26, "Cancel");
-  for (Fl_Widget* widget : {static_cast<Fl_Widget*>(input), static_cast<Fl_Widget*>(ok), static_cast<Fl_Widget*>(cancel)}) {
+  auto* paper = new Fl_Box(1, 1, w - 2, paper_h - 1);
+  paper->box(FL_FLAT_BOX);
+  paper->color(FL_WHITE);
+  auto* message = new Fl_Box(margin, margin, w - 2 * margin, th);
+  message->copy_label(body.c_str());
+  message->align(FL_ALIGN_INSIDE | FL_ALIGN_LEFT | FL_ALIGN_TOP);
+  auto* input = new Fl_Secret_Input(margin, field_y, w - 2 * margin, field_h);
+  int x = (w - (2 * bw + gap)) / 2;
+  auto* ok = new Fl_Return_Button(x, paper_h + 12, bw, bh, "OK");
+  auto* cancel = new Fl_Button(x + bw + gap, paper_h + 12, bw, bh, "Cancel");
+  for (Fl_Widget* widget : {static_cast<Fl_Widget*>(message), static_cast<Fl_Widget*>(ok), static_cast<Fl_Widget*>(cancel)}) {
     widget->labelfont(font.face);
     widget->labelsize(font.size);
   }
+  input->textfont(font.face);
+  input->textsize(font.size);
   Answer answers[] = {{&choice, IDOK}, {&choice, IDCANCEL}};
   ok->callback(choose, &answers[0]);
   cancel->callback(choose, &answers[1]);
   dialog->end();
   dialog->callback(close_dialog, &choice);
   centre(dialog.get(), owner);
+  input->take_focus();
   run_modal(dialog.get());
   if (choice.result != IDOK) return -1;
   std::string answer = utf8_to_ansi(input->value());

@@ -14,7 +14,7 @@ std::string label_text(const std::string& ansi, bool literal_ampersands = false)
 
 // Modal dialogs (fltk_dialogs.cpp).
 int message_box(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
-int prompt_password(HWND owner, LPCSTR caption, LPSTR buffer, int cch);
+int prompt_password(HWND owner, LPCSTR caption, LPCSTR text, LPSTR buffer, int cch);
 // The folder-browse dialog (fltk_browse.cpp).
 void browse_build(browse::Dialog& d);
 bool browse_run(browse::Dialog& d);

@@ -147,7 +147,8 @@ void copy_out(const std::string& text, LPSTR out, int cch) {
 
 // A dialog takes the next action when it is an answer for its kind; otherwise it is cancelled
 // and the action stays for what comes after.
-int prompt_password(HWND, LPCSTR, LPSTR out, int cch) {
+int prompt_password(HWND, LPCSTR caption, LPCSTR text, LPSTR out, int cch) {
+  print_line("password " + quote(caption) + " " + quote(text));
   auto& s = state();
   if (s.script.empty()) return -1;
   Action a = s.script.front();
