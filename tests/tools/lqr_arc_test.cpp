@@ -213,6 +213,9 @@ TEST_F(LqrArc, ProgressCoversTheWholeOperation) {
       {{"--password", "pw", "-C", "out", "extract", "t.yz1"}, "extracting  155/155 files  1.0 MiB/1.0 MiB  100%  "},
       {{"--password", "pw", "-y", "-C", "out", "extract", "t.yz1", "many\\f1*"}, "extracting  61/61 files  "},
       {{"--password", "pw", "-y", "-C", "out", "extract", "t.yz1", "bin"}, "extracting  1/1 files  1.0 MiB/1.0 MiB  100%"},
+      // Another family's library: the tar library's packing and extracting.
+      {{"-C", src.string(), "pack", "t.tgz"}, "packing  155/155 files  1.0 MiB/1.0 MiB  100%  "},
+      {{"-y", "-C", "out", "extract", "t.tgz", "many\\f1*"}, "extracting  61/61 files  "},
       // Without the password the total cannot be known; the failure follows the line.
       {{"-y", "-C", "out", "extract", "t.yz1"}, ""},
   };
