@@ -1,10 +1,12 @@
 #include "fuzz_support.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 
+#include "pathmap.h"
 #include "temp_dir.h"
 #include "test_prefix.h"
 #include "windows.h"
@@ -104,6 +106,78 @@ std::string windows_path(const std::filesystem::path& host) {
 void reset_folder(const std::filesystem::path& dir) {
   lqrtest::RemoveTree(dir);
   std::filesystem::create_directories(dir);
+}
+
+std::string read_host(const std::filesystem::path& p) {
+  std::string s;
+  if (FILE* f = std::fopen(p.c_str(), "rb")) {
+    char buf[4096];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) s.append(buf, n);
+    std::fclose(f);
+  }
+  return s;
+}
+
+void write_host(const std::filesystem::path& p, std::string_view bytes) {
+  FILE* f = std::fopen(p.c_str(), "wb");
+  require(f != nullptr, "cannot write into the scratch folder: " + p.string());
+  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  std::fclose(f);
+}
+
+bool inside(const std::filesystem::path& p, const std::filesystem::path& dir) {
+  std::filesystem::path rel = p.lexically_relative(dir);
+  return !rel.empty() && *rel.begin() != "..";
+}
+
+namespace {
+// Where a Windows path written by a library lies on the host, links and ".." resolved.
+std::optional<std::filesystem::path> host_of(const std::string& win) {
+  std::string unix_path;
+  DWORD error;
+  if (!winapi::windows_to_unix(win, unix_path, error)) return std::nullopt;
+  std::error_code ec;
+  return std::filesystem::weakly_canonical(unix_path, ec);
+}
+}  // namespace
+
+void require_confined(const std::filesystem::path& run, const std::filesystem::path& dest,
+                      const std::vector<std::filesystem::path>& own, const std::string& output) {
+  namespace fs = std::filesystem;
+  for (auto it = fs::recursive_directory_iterator(run); it != fs::recursive_directory_iterator(); ++it) {
+    const fs::path& p = it->path();
+    bool ours = std::find(own.begin(), own.end(), p) != own.end() || (it->is_directory() && inside(dest, p)) ||
+                p == dest || inside(p, dest);
+    require(ours, "extraction wrote outside the destination: " + p.string());
+  }
+  fs::path real_dest = fs::weakly_canonical(dest);
+  for (size_t at = 0; (at = output.find("extracted ", at)) != std::string::npos;) {
+    size_t end = output.find("\r\n", at);
+    // Only a line of its own: an entry name quoted in another line may hold the same words.
+    if (at != 0 && (at < 2 || output.compare(at - 2, 2, "\r\n") != 0)) {
+      at = end;
+      continue;
+    }
+    std::string win = output.substr(at + 10, end - at - 10);
+    at = end;
+    std::optional<fs::path> host = host_of(win);
+    require(host && inside(*host, real_dest), "extracted outside the destination: " + win);
+  }
+}
+
+void require_printable(std::string_view text, const std::string& what) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    bool line_end = (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') || (c == '\n' && i > 0 && text[i - 1] == '\r');
+    require(line_end || (c >= 0x20 && c != 0x7F), what + " prints a control character");
+  }
+}
+
+std::filesystem::path deep_destination(const std::filesystem::path& run) {
+  std::filesystem::path dest = run;
+  for (const char* level : {"l1", "l2", "l3", "l4", "l5", "l6", "l7", "l8"}) dest /= level;
+  std::filesystem::create_directories(dest);
+  return dest / "dest";
 }
 
 }  // namespace lqrfuzz

@@ -55,4 +55,26 @@ std::string windows_path(const std::filesystem::path& host);
 // Empties a folder (made if missing).
 void reset_folder(const std::filesystem::path& dir);
 
+// A host file's bytes (empty when it cannot be read); writes bytes into a host file.
+std::string read_host(const std::filesystem::path& p);
+void write_host(const std::filesystem::path& p, std::string_view bytes);
+
+// Whether p lies below dir (lexically).
+bool inside(const std::filesystem::path& p, const std::filesystem::path& dir);
+
+// What an extraction may leave in `run`, the harness's folder: the harness's own files `own`,
+// the destination `dest` with the folders on the way to it, and what lies below dest. Anything
+// else, and any "extracted PATH" line of the library's output that resolves outside dest,
+// fails the run.
+void require_confined(const std::filesystem::path& run, const std::filesystem::path& dest,
+                      const std::vector<std::filesystem::path>& own, const std::string& output);
+
+// The library's output text: lines ended by CR LF, no other control character (a name from an
+// archive could otherwise send escape sequences or line breaks to a terminal).
+void require_printable(std::string_view text, const std::string& what);
+
+// A destination eight folders below `run`, so that a name climbing out of it still lands inside
+// `run`, where require_confined finds it. Made (without its last folder, "dest").
+std::filesystem::path deep_destination(const std::filesystem::path& run);
+
 }  // namespace lqrfuzz

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "format.h"
+#include "lha_stored.h"
 #include "yz1_build.h"
 
 namespace fs = std::filesystem;
@@ -148,6 +149,18 @@ void cmdline_seeds() {
   seed("cmdline_fuzz", "switch-like-names", std::string(1, 2) + nul({"t -- -name", "", "-arc.yz1", "", "-c9\n@x"}));
 }
 
+// families_fuzz: LHA archives (Debian writes none; the stored generator of the families' tests),
+// family byte 0 and a flags byte before the archive. The other families' seeds come from
+// make_family_seeds.sh.
+void family_seeds() {
+  std::string tree = lqrtest::StoredLha({{"readme.txt", "hello\r\n"},
+                                         {"sub\\data.txt", "abcabcabc\n"},
+                                         {"\x95\x5C\\\x83\x5C.txt", "cp932"}});
+  seed("families_fuzz", "lha-stored", std::string{0, 0} + tree);
+  seed("families_fuzz", "lha-stored-no-folders", std::string{0, 3} + tree);
+  seed("families_fuzz", "lha-hostile", std::string{0, 0} + lqrtest::StoredLha({{"..\\up.txt", "x"}, {"ok.txt", "y"}}));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -160,5 +173,6 @@ int main(int argc, char** argv) {
   hive_seeds();
   yz1_seeds();
   cmdline_seeds();
+  family_seeds();
   return 0;
 }
