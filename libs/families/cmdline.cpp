@@ -56,7 +56,8 @@ std::vector<std::string> response_names(const std::string& text) {
     size_t end = text.find('\n', start);
     if (end == std::string::npos) end = text.size();
     std::string line = text.substr(start, end - start);
-    for (const Token& t : tokenize(line)) names.push_back(t.text);
+    for (const Token& t : tokenize(line))
+      if (!t.text.empty()) names.push_back(t.text);  // "" names nothing, as on the line itself
     start = end + 1;
   }
   return names;
@@ -244,6 +245,12 @@ std::optional<ParseError> parse_command(std::string_view line, bool main_entry, 
     }
   }
   if (no_paths) r.keep_paths = false;
+  // A folder given by switch ("-oC:\out", tar's -o "C:\out") needs no closing backslash.
+  if (!r.base_dir.empty() && !ends_with_backslash(r.base_dir)) {
+    r.base_dir += '\\';
+    // Ending in half a double-byte character, the backslash would complete it.
+    if (!ends_with_backslash(r.base_dir)) return bad("the folder name " + r.base_dir + " is cut inside a character");
+  }
   if (r.archive.empty() && r.op != Op::AdjustSfx) return bad("no archive name");
   return std::nullopt;
 }

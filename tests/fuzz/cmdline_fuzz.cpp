@@ -5,46 +5,18 @@
 // Input: a flags byte (bit 0: the line starts with a verb, bit 1: names in a response file),
 // then, separated by NUL bytes: a line, a response file's text, an archive name, a base folder
 // and file names (one a line).
-#include <cstdio>
-
 #include "cmdline.h"
 #include "cmdopt.h"
 #include "fuzz_support.h"
 #include "pathmap.h"
+#include "sayable.h"
 #include "strutils.h"
 #include "textconv.h"
 
 namespace {
 
-std::optional<std::string> read_windows_file(const std::string& win) {
-  std::string unix_path;
-  DWORD error;
-  if (!winapi::windows_to_unix(win, unix_path, error)) return std::nullopt;
-  FILE* f = std::fopen(unix_path.c_str(), "rb");
-  if (!f) return std::nullopt;
-  std::string s;
-  char buf[4096];
-  for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) s.append(buf, n);
-  std::fclose(f);
-  return s;
-}
-
-// Text the code page carries unchanged, not ending inside a double-byte character (a name that
-// is not breaks the round trip elsewhere: "\xF9" + "\\" is one character).
-bool valid_acp(const std::string& s) {
-  for (size_t i = 0; i < s.size(); ++i)
-    if (yz1::acp_lead_byte(static_cast<unsigned char>(s[i])) && ++i == s.size()) return false;
-  std::optional<std::string> back = yz1::utf8_to_acp_exact(yz1::acp_to_utf8(s));
-  return back && *back == s;
-}
-
-// Whether a name can travel as a quoted token: a C string, no quote to end it early, not read as a switch
-// or as a response file, valid text.
-bool sayable(const std::string& s, bool as_switch_position) {
-  if (s.find_first_of(std::string_view("\"\0", 2)) != std::string::npos || !valid_acp(s)) return false;
-  if (as_switch_position && s.size() >= 2 && (s[0] == '-' || s[0] == '@')) return false;
-  return true;
-}
+using lqrfuzz::read_windows_file;
+using lqrfuzz::sayable;
 
 void check_parsed(const std::variant<yz1::Command, yz1::CmdlineError>& parsed, bool with_verb) {
   const auto* cmd = std::get_if<yz1::Command>(&parsed);

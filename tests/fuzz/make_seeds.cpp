@@ -158,6 +158,20 @@ void family_seeds() {
                                          {"\x95\x5C\\\x83\x5C.txt", "cp932"}});
   seed("families_fuzz", "lha-stored", std::string{0, 0} + tree);
   seed("families_fuzz", "lha-stored-no-folders", std::string{0, 3} + tree);
+  // families_cmdline_fuzz: flags (family, response file, command entry), then the fields.
+  seed("families_cmdline_fuzz", "lha-extract", std::string(1, 0 | 16) + nul({"x -+ -x0 -m1 \"Z:\\a b.lzh\" \"Z:\\out\\\" *.txt",
+                                                                               "", "Z:\\a b.lzh", "Z:\\out", "readme.txt\ndocs\\*.*"}));
+  seed("families_cmdline_fuzz", "zip-bracket-names", std::string(1, 1 | 16) + nul({"-x -o -j \"a.zip\" \"out\\\" [[]x] [-]y",
+                                                                                    "", "a.zip", "out\\", "-lead\n[set].txt"}));
+  seed("families_cmdline_fuzz", "zip32j-create", std::string(1, 1 | 16 | 32) + nul({"-r -9 -Psecret a.zip base\\ @n.txt",
+                                                                                     "one\r\n\"two three\"\r\n", "a.zip", "", ""}));
+  seed("families_cmdline_fuzz", "cab-response", std::string(1, 2 | 8 | 16) + nul({"-x -j \"-hZ:\\w\\\" a.cab", "",
+                                                                                  "Z:\\a.cab", "C:\\dest\\", "x y.txt\nsub\\z"}));
+  seed("families_cmdline_fuzz", "tar-mem", std::string(1, 3) + nul({"-z9 -f \"a.tgz\" -o \"b\\\" entry", "", "a.tgz",
+                                                                     "\x95\x5C", "\x83\x5C\x83\x74.txt"}));
+  seed("families_cmdline_fuzz", "rar-no-folders", std::string(1, 4 | 16) + nul({"-e -u -s a.rar *", "", "a.rar", "out", "*"}));
+  seed("families_cmdline_fuzz", "7z-switches", std::string(1, 5 | 16) + nul({"x -aos -r- \"-x!*.tmp\" -oZ:\\out -mx9 a.7z @r",
+                                                                             "a\nb", "Z:\\a.7z", "Z:\\o", "a\nb c"}));
   seed("families_fuzz", "lha-hostile", std::string{0, 0} + lqrtest::StoredLha({{"..\\up.txt", "x"}, {"ok.txt", "y"}}));
 }
 

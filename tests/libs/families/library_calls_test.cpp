@@ -1,0 +1,68 @@
+// The families' libraries called in-process, as the archive layer calls them, for what the
+// command-line tool never sends them.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "file_util.h"
+#include "process.h"
+#include "test_prefix.h"
+#include "windows.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string WindowsPath(const fs::path& p) {
+  std::string s = "Z:" + p.string();
+  for (char& c : s)
+    if (c == '/') c = '\\';
+  return s;
+}
+
+using Main = int(WINAPI*)(HWND, LPCSTR, LPSTR, DWORD);
+
+// A base folder given by switch without its closing backslash ("-oC:\out", as 7-Zip's users
+// write it) is that folder: the files land in it and no folder named by its cut-off name appears.
+TEST(FamilyLibraries, BaseFolderBySwitchWithoutBackslash) {
+  lqrtest::ScratchPrefix prefix("lqr-families-calls");
+  const fs::path dir = prefix.root();
+  lqrtest::WriteFile(dir / "src" / "readme.txt", "hello\n");
+  struct Case {
+    const char* dll;
+    const char* entry;
+    std::vector<std::string> make;  // run in src; "@" is the archive
+    std::string line;               // A: archive, D: destination
+  };
+  const Case cases[] = {
+      {"tar32.dll", "Tar", {"/usr/bin/bsdtar", "-cf", "@", "readme.txt"}, "x -f \"A\" -o \"D\""},
+      {"7-zip32.dll", "SevenZip", {"/usr/bin/7zz", "a", "-bso0", "-bsp0", "@", "readme.txt"}, "x \"-oD\" \"A\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dll);
+    const fs::path archive = dir / (std::string(c.entry) + ".arc"), out = dir / (std::string(c.entry) + "-out");
+    std::vector<std::string> args(c.make.begin() + 1, c.make.end());
+    for (std::string& a : args)
+      if (a == "@") a = archive.string();
+    lqrtest::RunOptions make(c.make[0], args);
+    make.work_dir = dir / "src";
+    ASSERT_EQ(0, lqrtest::Run(make).exit_code);
+
+    HMODULE m = LoadLibraryA(c.dll);
+    ASSERT_NE(nullptr, m);
+    auto main = reinterpret_cast<Main>(reinterpret_cast<void*>(GetProcAddress(m, c.entry)));
+    ASSERT_NE(nullptr, main);
+    std::string line;
+    for (char ch : c.line) line += ch == 'A' ? WindowsPath(archive) : ch == 'D' ? WindowsPath(out) : std::string(1, ch);
+    char output[4096] = "";
+    EXPECT_EQ(0, main(nullptr, line.c_str(), output, sizeof output)) << output;
+    EXPECT_EQ("hello\n", lqrtest::ReadFile(out / "readme.txt"));
+    std::string cut = out.filename().string();
+    cut.pop_back();
+    EXPECT_FALSE(fs::exists(dir / cut)) << "a folder named " << cut << " was made";
+  }
+}
+
+}  // namespace
