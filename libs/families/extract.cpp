@@ -91,6 +91,10 @@ bool write_entry(Reader& reader, const Planned& p, Progress& progress) {
   uint64_t done = 0, reported = 0;
   bool stopped = false;
   reader.read_data([&](const void* data, size_t size) {
+    // Data beyond the declared size is damage; stopping here keeps a lying header from filling
+    // the disk before the format's own check at the entry's end.
+    if (p.info.size_known && size > uint64_t(p.info.size) - done)
+      throw Error(ARC_ERROR_CORRUPT, p.dest + ": the entry holds more data than its header declares");
     if (!write_all(tmp.handle(), data, size)) throw Error(ARC_ERROR_CANNOT_WRITE, "cannot write " + p.dest);
     done += size;
     if (done - reported >= (1u << 20)) {

@@ -238,7 +238,8 @@ EntryInfo describe(archive_entry* e) {
   info.link = (type != AE_IFREG && type != AE_IFDIR) || archive_entry_hardlink(e) != nullptr ||
               archive_entry_symlink(e) != nullptr;
   info.encrypted = archive_entry_is_encrypted(e) != 0;
-  info.size = archive_entry_size_is_set(e) ? archive_entry_size(e) : 0;
+  info.size_known = archive_entry_size_is_set(e) != 0;
+  info.size = info.size_known ? archive_entry_size(e) : 0;
   info.compressed = info.size;
   if (archive_entry_mtime_is_set(e)) info.mtime = filetime_of(archive_entry_mtime(e), archive_entry_mtime_nsec(e));
   if (archive_entry_atime_is_set(e)) info.atime = filetime_of(archive_entry_atime(e), archive_entry_atime_nsec(e));

@@ -78,6 +78,7 @@ struct EntryInfo {
   bool link = false;        // symbolic or hard link, device, FIFO: never extracted
   bool encrypted = false;
   int64_t size = 0;
+  bool size_known = false;  // the header declares the size (then the data may not exceed it)
   int64_t compressed = 0;
   uint64_t mtime = 0;       // FILETIME ticks, 0 when unknown
   uint64_t atime = 0;

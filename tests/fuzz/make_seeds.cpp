@@ -149,6 +149,23 @@ void cmdline_seeds() {
   seed("cmdline_fuzz", "switch-like-names", std::string(1, 2) + nul({"t -- -name", "", "-arc.yz1", "", "-c9\n@x"}));
 }
 
+// bomb_fuzz: flags (bit 0 ZIP, bit 1 sealed / deflated), then entries: fill byte, true and
+// declared lengths (64-byte units, then bytes).
+std::string bomb_part(char fill, uint64_t real, uint64_t declared) {
+  return std::string(1, fill) + u16(uint16_t(real / 64)) + char(real % 64) + u16(uint16_t(declared / 64)) +
+         char(declared % 64);
+}
+
+void bomb_seeds() {
+  for (char flags : {0, 1, 3}) {
+    std::string kind = flags == 0 ? "yz1" : flags == 1 ? "zip-stored" : "zip-deflate";
+    seed("bomb_fuzz", kind + "-truthful", std::string(1, flags) + bomb_part('a', 100, 100) + bomb_part('b', 5000, 5000));
+    seed("bomb_fuzz", kind + "-expands", std::string(1, flags) + bomb_part('a', 100, 100) + bomb_part('z', 4000000, 64));
+    seed("bomb_fuzz", kind + "-falls-short", std::string(1, flags) + bomb_part('c', 64, 6400));
+  }
+  seed("bomb_fuzz", "yz1-sealed-expands", std::string(1, 2) + bomb_part('s', 1000000, 1000));
+}
+
 // families_fuzz: LHA archives (Debian writes none; the stored generator of the families' tests),
 // family byte 0 and a flags byte before the archive. The other families' seeds come from
 // make_family_seeds.sh.
@@ -188,5 +205,6 @@ int main(int argc, char** argv) {
   yz1_seeds();
   cmdline_seeds();
   family_seeds();
+  bomb_seeds();
   return 0;
 }

@@ -12,7 +12,8 @@
 namespace lqrfuzz {
 
 std::vector<uint8_t> framed_archive(const std::vector<std::string>& blocks, uint32_t entry_count,
-                                    const std::string& entries, int level, bool sealed) {
+                                    const std::string& entries, int level, bool sealed,
+                                    const std::vector<uint64_t>* declared_raw) {
   using namespace yz1;
   Header h;
   std::memset(h.archive_id, 0x5A, sizeof h.archive_id);
@@ -41,7 +42,9 @@ std::vector<uint8_t> framed_archive(const std::vector<std::string>& blocks, uint
     encoder.begin(k, h.archive_id, table.blocks.size());
     encoder.feed(data.data(), data.size());
     table.blocks.push_back(encoder.end());
-    table.total_raw += data.size();
+    if (declared_raw && table.blocks.size() <= declared_raw->size())
+      table.blocks.back().raw_size = (*declared_raw)[table.blocks.size() - 1];
+    table.total_raw += table.blocks.back().raw_size;
   }
   std::vector<uint8_t> raw = encode_index(table);
   store_u32(raw.data() + 4, entry_count);

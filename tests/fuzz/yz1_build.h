@@ -16,8 +16,11 @@ constexpr uint64_t kFuzzMemLimit = 8192;
 // An archive whose data blocks hold `blocks` (each compressed at `level`, 0 stores, and sealed
 // with kPassword when `sealed`) and whose index is the block table the library writes for
 // them followed by `entry_count` and the raw entry records `entries`, also framed by the library.
+// With declared_raw, the block table states those sizes (one per non-empty block) instead of
+// the true ones: a block that expands beyond what the table says.
 std::vector<uint8_t> framed_archive(const std::vector<std::string>& blocks, uint32_t entry_count,
-                                    const std::string& entries, int level, bool sealed);
+                                    const std::string& entries, int level, bool sealed,
+                                    const std::vector<uint64_t>* declared_raw = nullptr);
 
 struct Entry {
   uint8_t type = 0;  // 0 file, 1 folder, 2 link

@@ -1,6 +1,8 @@
 // The families' libraries called in-process, as the archive layer calls them, for what the
 // command-line tool never sends them.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <filesystem>
 #include <string>
@@ -63,6 +65,43 @@ TEST(FamilyLibraries, BaseFolderBySwitchWithoutBackslash) {
     cut.pop_back();
     EXPECT_FALSE(fs::exists(dir / cut)) << "a folder named " << cut << " was made";
   }
+}
+
+// A ZIP entry whose headers declare 10 bytes and whose data expands to 8 MiB stops as damaged at
+// the declared size: with files limited to 1 MiB, nothing runs into the limit (which a write of
+// the whole expansion would, failing with "cannot write" instead).
+TEST(FamilyLibraries, DataBeyondTheDeclaredSizeStopsAtIt) {
+  lqrtest::ScratchPrefix prefix("lqr-families-calls");
+  const fs::path dir = prefix.root(), archive = dir / "bomb.zip", out = dir / "out";
+  lqrtest::WriteFile(dir / "src" / "zeros.bin", std::string(8 << 20, '\0'));
+  lqrtest::RunOptions make("/usr/bin/zip", {"-q", "-X", archive.string(), "zeros.bin"});
+  make.work_dir = dir / "src";
+  ASSERT_EQ(0, lqrtest::Run(make).exit_code);
+  // The uncompressed size in the local header (offset 22) and in the central one (offset 24).
+  std::string bytes = lqrtest::ReadFile(archive);
+  size_t central = bytes.find("PK\x01\x02");
+  ASSERT_NE(std::string::npos, central);
+  for (size_t at : {size_t(22), central + 24}) bytes.replace(at, 4, std::string("\x0A\0\0\0", 4));
+  lqrtest::WriteFile(archive, bytes);
+
+  HMODULE m = LoadLibraryA("unzip32.dll");
+  ASSERT_NE(nullptr, m);
+  auto unzip = reinterpret_cast<Main>(reinterpret_cast<void*>(GetProcAddress(m, "UnZip")));
+  ASSERT_NE(nullptr, unzip);
+  std::string line = "-x \"" + WindowsPath(archive) + "\" \"" + WindowsPath(out) + "\\\"";
+  char output[4096] = "";
+  rlimit old{};
+  getrlimit(RLIMIT_FSIZE, &old);
+  rlimit small = old;
+  small.rlim_cur = 1 << 20;
+  auto previous = signal(SIGXFSZ, SIG_IGN);
+  setrlimit(RLIMIT_FSIZE, &small);
+  int code = unzip(nullptr, line.c_str(), output, sizeof output);
+  setrlimit(RLIMIT_FSIZE, &old);
+  signal(SIGXFSZ, previous);
+  EXPECT_EQ(0x8017, code) << output;
+  EXPECT_FALSE(fs::exists(out / "zeros.bin"));
+  for (auto& e : fs::recursive_directory_iterator(dir)) EXPECT_EQ(std::string::npos, e.path().string().find("~ar"));
 }
 
 }  // namespace
