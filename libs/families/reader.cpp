@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "codes.h"
+#include "entry_path.h"
 #include "family.h"
 #include "textconv.h"
 
@@ -24,6 +25,14 @@ int code_of(const std::string& why, int fallback) {
   if (has("assphrase") || has("ncrypted") || has("password")) return ARC_ERROR_PASSWORD;
   if (has("runcated") || has("nexpected end") || has("remature end")) return ARC_ERROR_UNEXPECTED_EOF;
   return fallback;
+}
+
+// libarchive's message as one line of the output: some end with a line break, some quote a
+// stored name, which may hold control characters.
+std::string message(const char* text, const char* otherwise) {
+  std::string why = text ? text : otherwise;
+  while (!why.empty() && (why.back() == '\n' || why.back() == '\r' || why.back() == ' ')) why.pop_back();
+  return arcnames::printable_name(why);
 }
 }  // namespace
 
@@ -96,7 +105,7 @@ Reader::Reader(const std::string& path, const std::optional<std::string>& passwo
     archive_read_set_skip_callback(a_, &ReaderCallbacks::skip);
   }
   if (archive_read_open1(a_) != ARCHIVE_OK) {
-    std::string why = archive_error_string(a_) ? archive_error_string(a_) : "not an archive";
+    std::string why = message(archive_error_string(a_), "not an archive");
     Error error(code_of(why, ARC_ERROR_NOT_ARC_FILE), path + ": " + why);
     if (error_)
       error = Error(error_->code(), path + ": " + error_->what());
@@ -152,8 +161,7 @@ Reader::~Reader() {
 
 void Reader::fail(int fallback) {
   if (error_) throw Error(error_->code(), path_ + ": " + error_->what());
-  const char* text = archive_error_string(a_);
-  std::string why = text ? text : "damaged archive";
+  std::string why = message(archive_error_string(a_), "damaged archive");
   int code = code_of(why, fallback);
   if (code == ARC_ERROR_NOT_SUPPORT) why += " (this library cannot decrypt it; a password does not help)";
   throw Error(code, path_ + ": " + why);

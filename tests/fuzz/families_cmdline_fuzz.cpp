@@ -28,9 +28,12 @@ namespace {
 // The parser asks family() for its dialect; a library has one family built in, the harness
 // switches between them per input.
 const arcfam::Family kFamilies[] = {
-    {arcfam::Kind::Lha, "LHA", "lha", false}, {arcfam::Kind::Zip, "ZIP", "zip", true},
-    {arcfam::Kind::Cab, "CAB", "cab", true},  {arcfam::Kind::Tar, "tar", "tar", true},
-    {arcfam::Kind::Rar, "RAR", "rar", false}, {arcfam::Kind::SevenZip, "7z", "7z", true},
+    {arcfam::Kind::Lha, "LHA", "lha", false, "UnlhaProgressWindow"},
+    {arcfam::Kind::Zip, "ZIP", "zip", true, "UnZipProgressWindow"},
+    {arcfam::Kind::Cab, "CAB", "cab", true, "CabProgressWindow"},
+    {arcfam::Kind::Tar, "tar", "tar", true, "TarProgressWindow"},
+    {arcfam::Kind::Rar, "RAR", "rar", false, "UnrarProgressWindow"},
+    {arcfam::Kind::SevenZip, "7z", "7z", true, "SevenZipProgressWindow"},
 };
 const arcfam::Family* g_family = &kFamilies[0];
 
