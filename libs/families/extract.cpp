@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <set>
 #include <vector>
 
 #include "codes.h"
@@ -13,11 +14,14 @@
 #include "names.h"
 #include "progress.h"
 #include "reader.h"
+#include "replace_batch.h"
 #include "winfile.h"
 
 namespace arcfam {
 
 namespace {
+
+constexpr char kTempStem[] = "~ar";
 
 struct Planned {
   size_t index;        // the entry's place in the archive
@@ -54,7 +58,12 @@ std::vector<Planned> plan(const Request& r) {
     } else {
       dest = join_path(dest, path.parts.back());
     }
-    if (arcnames::path_chars(full_path(dest)) > arcnames::kMaxPathChars)
+    // The file's temporary name beside it may be the longer path.
+    size_t chars = arcnames::path_chars(full_path(dest));
+    if (!info.directory)
+      chars = std::max(chars, chars - arcnames::path_chars(path.parts.back()) +
+                                  arcfiles::ReplaceBatch::temp_name_chars(kTempStem));
+    if (chars > arcnames::kMaxPathChars)
       throw Error(ARC_ERROR_UNSAFE_NAME, "refused: path too long for " + arcnames::printable_name(info.name) +
                                              "; nothing was extracted");
     planned.push_back(Planned{index, std::move(dest), std::move(info)});
@@ -63,17 +72,24 @@ std::vector<Planned> plan(const Request& r) {
   return planned;
 }
 
-void make_folders(const std::string& folder) {
-  if (folder.empty()) return;
+// Folders known to be there: each is looked at once per extraction.
+using Folders = std::set<std::string>;
+
+void make_folders(const std::string& folder, Folders& known) {
+  if (folder.empty() || known.count(folder)) return;
   DWORD a = GetFileAttributesA(folder.c_str());
   if (a != INVALID_FILE_ATTRIBUTES) {
-    if (a & FILE_ATTRIBUTE_DIRECTORY) return;
+    if (a & FILE_ATTRIBUTE_DIRECTORY) {
+      known.insert(folder);
+      return;
+    }
     throw Error(ARC_ERROR_MAKEDIRECTORY, "cannot create folder " + folder + ": a file has that name");
   }
   std::string parent = parent_of(folder);
-  if (!parent.empty() && parent != folder && parent.back() != ':') make_folders(parent);
+  if (!parent.empty() && parent != folder && parent.back() != ':') make_folders(parent, known);
   if (!CreateDirectoryA(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
     throw Error(ARC_ERROR_MAKEDIRECTORY, "cannot create folder " + folder);
+  known.insert(folder);
 }
 
 FILETIME filetime(uint64_t t) {
@@ -83,11 +99,14 @@ FILETIME filetime(uint64_t t) {
   return f;
 }
 
-// Writes the current entry's data into dest through a temporary file; false when stopped.
-bool write_entry(Reader& reader, const Planned& p, Progress& progress) {
+// Writes the current entry's data into the batch, to take dest's place; false when stopped.
+bool write_entry(Reader& reader, const Planned& p, Folders& folders, arcfiles::ReplaceBatch& batch,
+                 Progress& progress) {
   std::string folder = parent_of(p.dest);
-  make_folders(folder);
-  TempFile tmp(folder.empty() ? "." : folder);
+  make_folders(folder, folders);
+  HANDLE file = batch.begin(folder, p.dest);
+  if (file == INVALID_HANDLE_VALUE)
+    throw Error(ARC_ERROR_CANNOT_WRITE, "cannot create a temporary file in " + (folder.empty() ? "." : folder));
   uint64_t done = 0, reported = 0;
   bool stopped = false;
   reader.read_data([&](const void* data, size_t size) {
@@ -95,7 +114,7 @@ bool write_entry(Reader& reader, const Planned& p, Progress& progress) {
     // the disk before the format's own check at the entry's end.
     if (p.info.size_known && size > uint64_t(p.info.size) - done)
       throw Error(ARC_ERROR_CORRUPT, p.dest + ": the entry holds more data than its header declares");
-    if (!write_all(tmp.handle(), data, size)) throw Error(ARC_ERROR_CANNOT_WRITE, "cannot write " + p.dest);
+    if (!write_all(file, data, size)) throw Error(ARC_ERROR_CANNOT_WRITE, "cannot write " + p.dest);
     done += size;
     if (done - reported >= (1u << 20)) {
       reported = done;
@@ -106,29 +125,21 @@ bool write_entry(Reader& reader, const Planned& p, Progress& progress) {
     }
     return true;
   });
-  if (stopped) return false;
+  if (stopped) {
+    batch.drop();
+    return false;
+  }
   FILETIME write = filetime(p.info.mtime), access = filetime(p.info.atime), create = filetime(p.info.ctime);
   if (p.info.mtime)
-    SetFileTime(tmp.handle(), p.info.ctime ? &create : nullptr, p.info.atime ? &access : nullptr, &write);
-  DWORD existing = GetFileAttributesA(p.dest.c_str());
-  if (existing != INVALID_FILE_ATTRIBUTES && (existing & FILE_ATTRIBUTE_READONLY))
-    SetFileAttributesA(p.dest.c_str(), FILE_ATTRIBUTE_NORMAL);
-  if (!tmp.commit(p.dest)) throw Error(ARC_ERROR_CANNOT_WRITE, "cannot write " + p.dest);
+    SetFileTime(file, p.info.ctime ? &create : nullptr, p.info.atime ? &access : nullptr, &write);
   DWORD keep = p.info.attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
-  if (keep) SetFileAttributesA(p.dest.c_str(), keep);
+  if (!batch.finish(keep)) throw Error(ARC_ERROR_CANNOT_WRITE, "cannot write " + batch.failed_target());
   return !progress.send(ARC_STATE_INPROCESS, done);
 }
 
-}  // namespace
-
-int extract(const Request& r, Output& out, HWND caller) {
-  std::vector<Planned> planned = plan(r);
-  if (!r.base_dir.empty()) make_folders(full_path(r.base_dir.substr(0, r.base_dir.size() - 1)));
-  Reader reader(r.archive, r.password);
-  uint64_t total = 0;
-  for (const Planned& p : planned)
-    if (!p.info.directory) total += static_cast<uint64_t>(std::max<int64_t>(p.info.size, 0));
-  Progress progress(caller, r, total);
+// Extracts the planned entries into the batch; ARC_ERROR_USER_CANCEL when stopped.
+int extract_planned(const Request& r, const std::vector<Planned>& planned, Reader& reader, Folders& folders,
+                    arcfiles::ReplaceBatch& batch, Progress& progress, Output& out) {
   int result = ARC_OK;
   size_t next = 0, index = 0;
   for (; next < planned.size(); ++index) {
@@ -139,10 +150,11 @@ int extract(const Request& r, Output& out, HWND caller) {
     progress.entry(p.info, p.info.name, p.dest);
     if (progress.send(ARC_STATE_BEGIN, 0)) return ARC_ERROR_USER_CANCEL;
     if (p.info.directory) {
-      make_folders(p.dest);
+      make_folders(p.dest, folders);
       continue;
     }
-    DWORD existing = GetFileAttributesA(p.dest.c_str());
+    // A file of this run that still waits for its rename counts as there.
+    DWORD existing = batch.holds(p.dest) ? DWORD(FILE_ATTRIBUTE_ARCHIVE) : GetFileAttributesA(p.dest.c_str());
     if (existing != INVALID_FILE_ATTRIBUTES) {
       if (existing & FILE_ATTRIBUTE_DIRECTORY)
         throw Error(ARC_ERROR_CANNOT_WRITE, "cannot write " + p.dest + ": a folder has that name");
@@ -154,17 +166,45 @@ int extract(const Request& r, Output& out, HWND caller) {
       }
     }
     try {
-      if (!write_entry(reader, p, progress)) return ARC_ERROR_USER_CANCEL;
+      if (!write_entry(reader, p, folders, batch, progress)) return ARC_ERROR_USER_CANCEL;
     } catch (const Error& e) {
       // The reader's message names the archive; this names the entry.
       if (e.code() == ARC_ERROR_CORRUPT || e.code() == ARC_ERROR_UNEXPECTED_EOF)
         out.line("damaged, not extracted: " + arcnames::printable_name(p.info.name));
       throw;
     }
-    out.line("extracted " + p.dest);
   }
-  progress.send(ARC_STATE_END, 0);
   return result;
+}
+
+}  // namespace
+
+int extract(const Request& r, Output& out, HWND caller) {
+  std::vector<Planned> planned = plan(r);
+  Folders folders;
+  if (!r.base_dir.empty()) make_folders(full_path(r.base_dir.substr(0, r.base_dir.size() - 1)), folders);
+  Reader reader(r.archive, r.password);
+  uint64_t total = 0;
+  for (const Planned& p : planned)
+    if (!p.info.directory) total += static_cast<uint64_t>(std::max<int64_t>(p.info.size, 0));
+  Progress progress(caller, r, total);
+  // Files go in place a batch at a time; whatever was complete when the extraction stops (a
+  // damaged entry, a cancel) is still put in place, and the file being written is removed.
+  arcfiles::ReplaceBatch batch(kTempStem, [&](const std::string& target) { out.line("extracted " + target); });
+  auto commit = [&] {
+    if (!batch.commit()) throw Error(ARC_ERROR_CANNOT_WRITE, "cannot write " + batch.failed_target());
+  };
+  try {
+    int result = extract_planned(r, planned, reader, folders, batch, progress, out);
+    commit();
+    if (result == ARC_ERROR_USER_CANCEL) return result;
+    progress.send(ARC_STATE_END, 0);
+    return result;
+  } catch (...) {
+    batch.drop();
+    batch.commit();
+    throw;
+  }
 }
 
 bool check(const std::string& archive, bool quick) {

@@ -12,6 +12,7 @@
 #include "interrupt.h"
 #include "names.h"
 #include "progress.h"
+#include "replace_batch.h"
 #include "session.h"
 #include "textconv.h"
 #include "winfile.h"
@@ -22,8 +23,6 @@ namespace {
 
 constexpr uint64_t kProgressStep = 1 << 20;
 constexpr char kTempStem[] = "~yz1";
-// "~yz1" + 12 hex digits + ".tmp"
-constexpr size_t kTempNameChars = sizeof kTempStem - 1 + 12 + 4;
 
 struct Planned {
   const EntryInfo* entry;
@@ -44,23 +43,6 @@ bool selected(const std::vector<std::string>& patterns, const EntryInfo& e) {
   }
   return false;
 }
-
-// Deletes the temporary file unless it was renamed into place.
-class TempFile {
- public:
-  explicit TempFile(std::string path) : path_(std::move(path)) {}
-  ~TempFile() {
-    file.close();
-    if (!committed_) DeleteFileA(path_.c_str());
-  }
-  const std::string& path() const { return path_; }
-  void committed() { committed_ = true; }
-  FileHandle file;
-
- private:
-  std::string path_;
-  bool committed_ = false;
-};
 
 bool is_plain_folder(DWORD attrs) {
   return attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY) && !(attrs & FILE_ATTRIBUTE_REPARSE_POINT);
@@ -126,7 +108,7 @@ size_t longest_path_chars(size_t base_chars, const Planned& p) {
   size_t chars = base_chars;
   for (size_t i = 0; i + 1 < p.parts.size(); ++i) chars += 1 + arcnames::path_chars(p.parts[i]);
   size_t last = arcnames::path_chars(p.parts.back());
-  if (p.entry->type != kTypeDirectory) last = std::max(last, kTempNameChars);
+  if (p.entry->type != kTypeDirectory) last = std::max(last, arcfiles::ReplaceBatch::temp_name_chars(kTempStem));
   return chars + 1 + last;
 }
 
@@ -190,16 +172,18 @@ void check_free_space(const std::string& base, const std::vector<Planned>& plann
                                          " are free");
 }
 
-// Writes one file entry through a temporary file; returns false when the receiver of the
-// progress messages asked to stop.
+// Writes one file entry into the batch; returns false when the receiver of the progress
+// messages asked to stop.
 bool extract_file(const ArchiveReader& reader, DecodeAhead& data, const Planned& p, const std::string& base,
-                  bool overwrite, Folders& folders, Progress& progress, Output& out, int& result) {
+                  bool overwrite, Folders& folders, arcfiles::ReplaceBatch& batch, Progress& progress, Output& out,
+                  int& result) {
   const EntryInfo& e = *p.entry;
   folders.make(base, p.parts, p.parts.size() - 1);
   std::string dir = base;
   for (size_t i = 0; i + 1 < p.parts.size(); ++i) dir = join_path(dir, p.parts[i]);
   std::string final_path = join_path(dir, p.parts.back());
-  DWORD existing = folders.attributes(dir, final_path);
+  // A file of this run that still waits for its rename counts as there.
+  DWORD existing = batch.holds(final_path) ? DWORD(FILE_ATTRIBUTE_ARCHIVE) : folders.attributes(dir, final_path);
   if (existing != INVALID_FILE_ATTRIBUTES) {
     if ((existing & FILE_ATTRIBUTE_DIRECTORY) && !(existing & FILE_ATTRIBUTE_REPARSE_POINT))
       throw Error(YZ1_ERROR_CANNOT_WRITE, "a folder is in the way: " + final_path);
@@ -215,9 +199,8 @@ bool extract_file(const ArchiveReader& reader, DecodeAhead& data, const Planned&
   progress.entry(e, display_name(e), final_path, mode_text(reader), packed_size(reader.index(), e));
   if (progress.send(YZ1_STATE_BEGIN, 0)) return false;
 
-  TempFile tmp(temp_name_in(dir, kTempStem));
-  tmp.file.reset(CreateFileA(tmp.path().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!tmp.file.valid()) throw Error(YZ1_ERROR_TMP_OPEN, "cannot create a file in " + (dir.empty() ? "." : dir));
+  HANDLE file = batch.begin(dir, final_path);
+  if (file == INVALID_HANDLE_VALUE) throw Error(YZ1_ERROR_TMP_OPEN, "cannot create a file in " + (dir.empty() ? "." : dir));
   uint64_t done = 0, reported = 0;
   uint32_t crc = 0;
   for (bool last = false; !last;) {
@@ -226,7 +209,7 @@ bool extract_file(const ArchiveReader& reader, DecodeAhead& data, const Planned&
     last = piece.last;
     if (piece.size > e.size - done) throw Error(YZ1_ERROR_CORRUPT, "data of " + shown_name(e) + " damaged");
     crc = piece.crc;
-    if (!write_all(tmp.file.get(), piece.data.get(), piece.size))
+    if (!write_all(file, piece.data.get(), piece.size))
       throw Error(YZ1_ERROR_CANNOT_WRITE, "cannot write " + final_path);
     done += piece.size;
     if (done - reported >= kProgressStep && done < e.size) {
@@ -240,19 +223,14 @@ bool extract_file(const ArchiveReader& reader, DecodeAhead& data, const Planned&
   create.dwHighDateTime = DWORD(e.create_time >> 32);
   access.dwLowDateTime = DWORD(e.access_time);
   access.dwHighDateTime = DWORD(e.access_time >> 32);
-  if (!SetFileTime(tmp.file.get(), e.create_time ? &create : nullptr, e.access_time ? &access : nullptr, &write))
+  if (!SetFileTime(file, e.create_time ? &create : nullptr, e.access_time ? &access : nullptr, &write))
     throw Error(YZ1_ERROR_CANNOT_WRITE, "cannot set the times of " + final_path);
-  if (existing != INVALID_FILE_ATTRIBUTES && (existing & FILE_ATTRIBUTE_READONLY))
-    SetFileAttributesA(final_path.c_str(), FILE_ATTRIBUTE_NORMAL);  // a failure shows in the rename
-  if (!commit_file(tmp.file, tmp.path(), final_path)) throw Error(YZ1_ERROR_CANNOT_WRITE, "cannot write " + final_path);
-  tmp.committed();
-  folders.wrote(final_path);
   DWORD keep = e.attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                                FILE_ATTRIBUTE_ARCHIVE);
   // A new file already reads as archive; only other bits need storing.
-  if ((keep & ~DWORD(FILE_ATTRIBUTE_ARCHIVE)) && !SetFileAttributesA(final_path.c_str(), keep))
-    throw Error(YZ1_ERROR_CANNOT_WRITE, "cannot set the attributes of " + final_path);
-  out.line("extracted " + final_path);
+  if (!batch.finish((keep & ~DWORD(FILE_ATTRIBUTE_ARCHIVE)) ? keep : 0))
+    throw Error(YZ1_ERROR_CANNOT_WRITE, "cannot write " + batch.failed_target());
+  folders.wrote(final_path);
   return !progress.send(YZ1_STATE_INPROCESS, e.size);
 }
 
@@ -278,27 +256,43 @@ int run_extract(const Command& cmd, Output& out, HWND window) {
   std::vector<Span> spans;
   for (const Planned& p : planned)
     if (p.entry->type != kTypeDirectory) spans.push_back(Span{p.entry->data_offset, p.entry->size});
+  // Files go in place a batch at a time; whatever was complete when the extraction stops (an
+  // error, a cancel, a signal) is still put in place, and the file being written is removed.
+  arcfiles::ReplaceBatch batch(kTempStem, [&](const std::string& target) { lines.line("extracted " + target); });
+  auto commit = [&] {
+    if (!batch.commit()) throw Error(YZ1_ERROR_CANNOT_WRITE, "cannot write " + batch.failed_target());
+  };
   // From here until it is gone, the decoding threads share the reader.
   DecodeAhead data(reader, std::move(spans));
   bool damaged = false;
-  for (const Planned& p : planned) {
-    if (p.entry->type == kTypeDirectory) {
-      folders.make(base, p.parts, p.parts.size());
-      continue;
-    }
-    try {
-      if (!extract_file(reader, data, p, base, cmd.overwrite, folders, progress, lines, result)) {
-        out.line("stopped by the owner window");
-        return YZ1_ERROR_USER_CANCEL;
+  try {
+    for (const Planned& p : planned) {
+      if (p.entry->type == kTypeDirectory) {
+        folders.make(base, p.parts, p.parts.size());
+        continue;
       }
-    } catch (const Error& e) {
-      // Blocks decode independently: a damaged entry is left unwritten (its temporary file is
-      // gone) and the others are still extracted.
-      if (e.code() != YZ1_ERROR_CORRUPT) throw;
-      data.skip_span();
-      out.line("damaged, not extracted: " + shown_name(*p.entry));
-      damaged = true;
+      try {
+        if (!extract_file(reader, data, p, base, cmd.overwrite, folders, batch, progress, lines, result)) {
+          batch.drop();
+          commit();
+          out.line("stopped by the owner window");
+          return YZ1_ERROR_USER_CANCEL;
+        }
+      } catch (const Error& e) {
+        // Blocks decode independently: a damaged entry is left unwritten (its temporary file is
+        // gone) and the others are still extracted.
+        if (e.code() != YZ1_ERROR_CORRUPT) throw;
+        batch.drop();
+        data.skip_span();
+        out.line("damaged, not extracted: " + shown_name(*p.entry));
+        damaged = true;
+      }
     }
+    commit();
+  } catch (...) {
+    batch.drop();
+    batch.commit();
+    throw;
   }
   progress.send(YZ1_STATE_END, 0);
   return damaged ? int(YZ1_ERROR_CORRUPT) : result;

@@ -23,6 +23,15 @@ int sync_folder_of(const std::string& path);
 // After a rename from one name to another: flushes the folder of each. 0 or an errno.
 int sync_folders_after_rename(const std::string& from, const std::string& to);
 
+// For many files replaced together (lqrfile.h): each file's write-back starts when it is
+// complete, and one flush of the whole file system before the renames and one after them take
+// the place of a flush per file and per folder.
+// Starts the write-back of fd's data without waiting; 0 or an errno (none when unsupported).
+int start_writeback(int fd);
+// Flushes the whole file system holding fd; 0 or an errno, including a write-back failure on
+// that file system since fd was opened.
+int sync_file_system(int fd);
+
 // A temporary file beside a target, removed when the object goes unless it was committed.
 class PendingFile {
  public:

@@ -51,6 +51,14 @@ int sync_folders_after_rename(const std::string& from, const std::string& to) {
   return e;
 }
 
+int start_writeback(int fd) {
+  if (sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE) == 0) return 0;
+  int e = errno;
+  return e == EINVAL || e == ESPIPE || e == ENOSYS ? 0 : e;  // only a hint: the flush still comes
+}
+
+int sync_file_system(int fd) { return syncfs(fd) == 0 ? 0 : errno; }
+
 PendingFile::~PendingFile() {
   if (fd_ >= 0) close(fd_);
   if (!path_.empty()) unlink(path_.c_str());

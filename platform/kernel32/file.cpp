@@ -7,10 +7,12 @@
 #include <list>
 #include <mutex>
 
+#include "durable.h"
 #include "errno_map.h"
 #include "fileapi.h"
 #include "fileattr.h"
 #include "handles.h"
+#include "lqrfile.h"
 #include "openfiles.h"
 #include "pathmap.h"
 #include "winbase.h"
@@ -320,6 +322,21 @@ BOOL WINAPI SetEndOfFile(HANDLE hFile) {
   if (!(file->access & kWrite) || file->directory) return fail(ERROR_ACCESS_DENIED);
   off_t position = lseek(file->fd, 0, SEEK_CUR);
   if (position < 0 || ftruncate(file->fd, position) != 0) return fail(error_from_errno(errno));
+  return TRUE;
+}
+
+BOOL WINAPI lqr_StartWriteBack(HANDLE hFile) {
+  auto file = file_of(hFile);
+  if (!file) return FALSE;
+  if (!(file->access & kWrite) || file->directory) return fail(ERROR_ACCESS_DENIED);
+  if (int e = start_writeback(file->fd)) return fail(error_from_errno(e));
+  return TRUE;
+}
+
+BOOL WINAPI lqr_FlushVolume(HANDLE hFile) {
+  auto file = file_of(hFile);
+  if (!file) return FALSE;
+  if (int e = sync_file_system(file->fd)) return fail(error_from_errno(e));
   return TRUE;
 }
 
