@@ -27,12 +27,11 @@ std::string temp_path(const std::string& folder, const std::string& stem) {
 
 }  // namespace
 
-ReplaceBatch::ReplaceBatch(std::string stem, std::function<void(const std::string&)> placed)
-    : stem_(std::move(stem)), placed_(std::move(placed)) {}
+ReplaceBatch::ReplaceBatch(std::string stem, std::function<void(const std::string&)> placed, bool commit_when_full)
+    : stem_(std::move(stem)), placed_(std::move(placed)), commit_when_full_(commit_when_full) {}
 
 ReplaceBatch::~ReplaceBatch() {
-  drop();
-  remove_pending();
+  discard();
   if (volume_ != INVALID_HANDLE_VALUE) CloseHandle(volume_);
 }
 
@@ -86,7 +85,7 @@ bool ReplaceBatch::finish(DWORD attributes) {
   keys_.insert(std::upper_bound(keys_.begin(), keys_.end(), k), std::move(k));
   pending_.push_back(Pending{std::move(current_temp_), std::move(current_target_), attributes});
   pending_bytes_ += uint64_t(size.QuadPart);
-  if (pending_bytes_ >= kCommitBytes || pending_.size() >= kCommitFiles) return commit();
+  if (commit_when_full_ && (pending_bytes_ >= kCommitBytes || pending_.size() >= kCommitFiles)) return commit();
   return true;
 }
 

@@ -6,8 +6,9 @@
 // instead of two per file is what makes extraction keep pace with the disk.
 //
 // A batch commits by itself once it holds kCommitBytes or kCommitFiles, so the old copies of
-// replaced files and the list of pending names stay bounded. Whatever is not committed when the
-// batch goes (an error, a cancel, a signal unwinding) is removed: targets stay as they were.
+// replaced files and the list of pending names stay bounded, unless it was made to wait for
+// commit() (a caller that may still refuse the whole job late). Whatever is not committed when
+// the batch goes (an error, a cancel, a signal unwinding) is removed: targets stay as they were.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -27,7 +28,8 @@ class ReplaceBatch {
 
   // stem begins each temporary file's name ("~yz1"); placed(target) is called for each file
   // once it is in place, in the order the files were written.
-  explicit ReplaceBatch(std::string stem, std::function<void(const std::string&)> placed = nullptr);
+  explicit ReplaceBatch(std::string stem, std::function<void(const std::string&)> placed = nullptr,
+                        bool commit_when_full = true);
   ~ReplaceBatch();
   ReplaceBatch(const ReplaceBatch&) = delete;
   ReplaceBatch& operator=(const ReplaceBatch&) = delete;
@@ -42,6 +44,11 @@ class ReplaceBatch {
   bool finish(DWORD attributes);
   // The file begun last is not wanted: closed and removed.
   void drop();
+  // No file of the batch is wanted: all are removed, their targets stay as they were.
+  void discard() {
+    drop();
+    remove_pending();
+  }
 
   // Whether a finished file waits for target (names compared without ASCII case).
   bool holds(const std::string& target) const;
@@ -70,7 +77,7 @@ class ReplaceBatch {
   std::vector<std::string> keys_;  // sorted, ASCII case folded targets of pending_
   uint64_t pending_bytes_ = 0;
   std::string failed_;
-  bool commit_failed_ = false;
+  bool commit_when_full_;
 };
 
 }  // namespace arcfiles

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -24,72 +25,73 @@ namespace {
 constexpr char kTempStem[] = "~ar";
 
 struct Planned {
-  size_t index;        // the entry's place in the archive
   std::string dest;    // full code-page path
   EntryInfo info;
 };
 
-// Where each selected entry goes; throws on the first name that may not be written.
-std::vector<Planned> plan(const Request& r) {
-  Reader reader(r.archive, r.password);
-  std::string base = r.base_dir;
-  std::vector<Planned> planned;
-  size_t index = 0;
-  for (; archive_entry* e = reader.next(); ++index) {
-    EntryInfo info = describe(e);
-    if (info.root && info.directory) continue;
-    if (info.link)
-      throw Error(ARC_ERROR_UNSAFE_NAME,
-                  "refused: " + arcnames::printable_name(info.name) + " is a link or a device; nothing was extracted");
-    arcnames::EntryPath path = entry_path(info);
-    if (!path.ok())
-      throw Error(ARC_ERROR_UNSAFE_NAME, "refused: unsafe name " + arcnames::printable_name(info.name) + " (" +
-                                             path.refusal + "); nothing was extracted");
-    if (!selected(r, info)) continue;
-    if (info.directory && !r.keep_paths) continue;
-    // libarchive decrypts only ZIP entries: a 7z or RAR one would fail half-way.
-    if (info.encrypted && family().kind != Kind::Zip)
-      throw Error(ARC_ERROR_NOT_SUPPORT, "refused: " + arcnames::printable_name(info.name) +
-                                             " is encrypted, which this library cannot decrypt (a password does not "
-                                             "help); nothing was extracted");
-    std::string dest = base;
-    if (r.keep_paths) {
-      for (const std::string& part : path.parts) dest = join_path(dest, part);
-    } else {
-      dest = join_path(dest, path.parts.back());
-    }
-    // The file's temporary name beside it may be the longer path.
-    size_t chars = arcnames::path_chars(full_path(dest));
-    if (!info.directory)
-      chars = std::max(chars, chars - arcnames::path_chars(path.parts.back()) +
-                                  arcfiles::ReplaceBatch::temp_name_chars(kTempStem));
-    if (chars > arcnames::kMaxPathChars)
-      throw Error(ARC_ERROR_UNSAFE_NAME, "refused: path too long for " + arcnames::printable_name(info.name) +
-                                             "; nothing was extracted");
-    planned.push_back(Planned{index, std::move(dest), std::move(info)});
+// Where the entry goes, or nothing when it is not wanted; throws when its name may not be written.
+std::optional<Planned> plan(const Request& r, archive_entry* e) {
+  EntryInfo info = describe(e);
+  if (info.root && info.directory) return std::nullopt;
+  if (info.link)
+    throw Error(ARC_ERROR_UNSAFE_NAME,
+                "refused: " + arcnames::printable_name(info.name) + " is a link or a device; nothing was extracted");
+  arcnames::EntryPath path = entry_path(info);
+  if (!path.ok())
+    throw Error(ARC_ERROR_UNSAFE_NAME, "refused: unsafe name " + arcnames::printable_name(info.name) + " (" +
+                                           path.refusal + "); nothing was extracted");
+  if (!selected(r, info)) return std::nullopt;
+  if (info.directory && !r.keep_paths) return std::nullopt;
+  // libarchive decrypts only ZIP entries: a 7z or RAR one would fail half-way.
+  if (info.encrypted && family().kind != Kind::Zip)
+    throw Error(ARC_ERROR_NOT_SUPPORT, "refused: " + arcnames::printable_name(info.name) +
+                                           " is encrypted, which this library cannot decrypt (a password does not "
+                                           "help); nothing was extracted");
+  std::string dest = r.base_dir;
+  if (r.keep_paths) {
+    for (const std::string& part : path.parts) dest = join_path(dest, part);
+  } else {
+    dest = join_path(dest, path.parts.back());
   }
-  reader.finish();
-  return planned;
+  // The file's temporary name beside it may be the longer path.
+  size_t chars = arcnames::path_chars(full_path(dest));
+  if (!info.directory)
+    chars = std::max(chars, chars - arcnames::path_chars(path.parts.back()) +
+                                arcfiles::ReplaceBatch::temp_name_chars(kTempStem));
+  if (chars > arcnames::kMaxPathChars)
+    throw Error(ARC_ERROR_UNSAFE_NAME, "refused: path too long for " + arcnames::printable_name(info.name) +
+                                           "; nothing was extracted");
+  return Planned{std::move(dest), std::move(info)};
 }
 
-// Folders known to be there: each is looked at once per extraction.
-using Folders = std::set<std::string>;
+// Folders known to be there, each looked at once per extraction, and those this extraction made.
+struct Folders {
+  std::set<std::string> known;
+  std::vector<std::string> made;
+  // Removes the folders made, innermost first (they hold nothing once the batch is discarded).
+  void remove_made() {
+    for (auto it = made.rbegin(); it != made.rend(); ++it) RemoveDirectoryA(it->c_str());
+    made.clear();
+  }
+};
 
-void make_folders(const std::string& folder, Folders& known) {
-  if (folder.empty() || known.count(folder)) return;
+void make_folders(const std::string& folder, Folders& folders) {
+  if (folder.empty() || folders.known.count(folder)) return;
   DWORD a = GetFileAttributesA(folder.c_str());
   if (a != INVALID_FILE_ATTRIBUTES) {
     if (a & FILE_ATTRIBUTE_DIRECTORY) {
-      known.insert(folder);
+      folders.known.insert(folder);
       return;
     }
     throw Error(ARC_ERROR_MAKEDIRECTORY, "cannot create folder " + folder + ": a file has that name");
   }
   std::string parent = parent_of(folder);
-  if (!parent.empty() && parent != folder && parent.back() != ':') make_folders(parent, known);
-  if (!CreateDirectoryA(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
+  if (!parent.empty() && parent != folder && parent.back() != ':') make_folders(parent, folders);
+  if (CreateDirectoryA(folder.c_str(), nullptr))
+    folders.made.push_back(folder);
+  else if (GetLastError() != ERROR_ALREADY_EXISTS)
     throw Error(ARC_ERROR_MAKEDIRECTORY, "cannot create folder " + folder);
-  known.insert(folder);
+  folders.known.insert(folder);
 }
 
 FILETIME filetime(uint64_t t) {
@@ -137,16 +139,22 @@ bool write_entry(Reader& reader, const Planned& p, Folders& folders, arcfiles::R
   return !progress.send(ARC_STATE_INPROCESS, done);
 }
 
-// Extracts the planned entries into the batch; ARC_ERROR_USER_CANCEL when stopped.
-int extract_planned(const Request& r, const std::vector<Planned>& planned, Reader& reader, Folders& folders,
-                    arcfiles::ReplaceBatch& batch, Progress& progress, Output& out) {
+// Extracts the wanted entries into the batch in one reading of the archive (a second reading
+// would decode a compressed stream twice); ARC_ERROR_USER_CANCEL when stopped. `whole` is set
+// while a failure would condemn the whole archive: a refused entry, or any damage in a tar
+// archive, whose only checksums (gzip's, bzip2's) cover the stream, so a file decoded before
+// the damage was noticed may hold part of it. ZIP, 7z and CAB check each entry or block.
+int extract_entries(const Request& r, Reader& reader, Folders& folders, arcfiles::ReplaceBatch& batch,
+                    Progress& progress, Output& out, bool& whole) {
+  const bool stream_checksum = family().kind == Kind::Tar;
   int result = ARC_OK;
-  size_t next = 0, index = 0;
-  for (; next < planned.size(); ++index) {
-    if (!reader.next()) throw Error(ARC_ERROR_CORRUPT, r.archive + ": entries vanished between two readings");
-    const Planned& p = planned[next];
-    if (p.index != index) continue;
-    ++next;
+  whole = stream_checksum;
+  while (archive_entry* e = reader.next()) {
+    whole = true;
+    std::optional<Planned> planned = plan(r, e);
+    whole = stream_checksum;
+    if (!planned) continue;
+    const Planned& p = *planned;
     progress.entry(p.info, p.info.name, p.dest);
     if (progress.send(ARC_STATE_BEGIN, 0)) return ARC_ERROR_USER_CANCEL;
     if (p.info.directory) {
@@ -174,32 +182,47 @@ int extract_planned(const Request& r, const std::vector<Planned>& planned, Reade
       throw;
     }
   }
+  whole = true;
+  reader.finish();
+  whole = false;
   return result;
 }
 
 }  // namespace
 
 int extract(const Request& r, Output& out, HWND caller) {
-  std::vector<Planned> planned = plan(r);
+  // Only the library's own progress window needs the total before the first entry; for a
+  // compressed stream that costs a reading of its own.
+  uint64_t total = 0;
+  if (caller && !r.quiet)
+    for (const EntryInfo& e : list_archive(r.archive, r.password))
+      if (!e.directory && !e.link && selected(r, e)) total += static_cast<uint64_t>(std::max<int64_t>(e.size, 0));
   Folders folders;
   if (!r.base_dir.empty()) make_folders(full_path(r.base_dir.substr(0, r.base_dir.size() - 1)), folders);
   Reader reader(r.archive, r.password);
-  uint64_t total = 0;
-  for (const Planned& p : planned)
-    if (!p.info.directory) total += static_cast<uint64_t>(std::max<int64_t>(p.info.size, 0));
   Progress progress(caller, r, total);
-  // Files go in place a batch at a time; whatever was complete when the extraction stops (a
-  // damaged entry, a cancel) is still put in place, and the file being written is removed.
-  arcfiles::ReplaceBatch batch(kTempStem, [&](const std::string& target) { out.line("extracted " + target); });
-  auto commit = [&] {
-    if (!batch.commit()) throw Error(ARC_ERROR_CANNOT_WRITE, "cannot write " + batch.failed_target());
-  };
+  // Every file waits under its temporary name until the whole archive was read: a name refused
+  // late in the archive still leaves nothing behind, not even the folders. Whatever was complete
+  // when the extraction stops otherwise (a damaged entry, a cancel) is put in place, and the
+  // file being written is removed.
+  arcfiles::ReplaceBatch batch(
+      kTempStem, [&](const std::string& target) { out.line("extracted " + target); }, false);
+  bool whole = false;
   try {
-    int result = extract_planned(r, planned, reader, folders, batch, progress, out);
-    commit();
-    if (result == ARC_ERROR_USER_CANCEL) return result;
-    progress.send(ARC_STATE_END, 0);
+    int result = extract_entries(r, reader, folders, batch, progress, out, whole);
+    batch.drop();
+    if (!batch.commit()) throw Error(ARC_ERROR_CANNOT_WRITE, "cannot write " + batch.failed_target());
+    if (result != ARC_ERROR_USER_CANCEL) progress.send(ARC_STATE_END, 0);
     return result;
+  } catch (const Error&) {
+    batch.drop();
+    if (whole) {
+      batch.discard();
+      folders.remove_made();
+    } else {
+      batch.commit();
+    }
+    throw;
   } catch (...) {
     batch.drop();
     batch.commit();
@@ -212,7 +235,6 @@ bool check(const std::string& archive, bool quick) {
     Reader reader(archive, std::nullopt);
     while (reader.next())
       if (!quick) reader.check_data();
-    if (!quick) reader.finish();
     return true;
   } catch (const Error&) {
     return false;

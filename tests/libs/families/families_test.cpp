@@ -496,7 +496,8 @@ std::string Hostile(int format, const std::string& name, int type, const std::st
     if (t == AE_IFREG && target.empty()) archive_write_data(a, "data\n", 5);
     archive_entry_free(e);
   };
-  add("good.txt", AE_IFREG, "");
+  // A good file in a folder of its own comes first: the refusal must take both back.
+  add("sub/good.txt", AE_IFREG, "");
   add(name, type, link);
   archive_write_close(a);
   archive_write_free(a);
@@ -541,7 +542,7 @@ TEST_F(Families, HostileNamesRefuseTheWholeExtraction) {
       Result r = Arc({"-C", out.string(), "extract", archive.string()});
       EXPECT_NE(0, r.code);
       EXPECT_NE(std::string::npos, r.err.find("32848")) << r.err;
-      EXPECT_TRUE(Files(dir_ / ("out" + std::to_string(n))).empty());
+      EXPECT_FALSE(fs::exists(dir_ / ("out" + std::to_string(n)))) << "a folder was left";
     }
   }
   EXPECT_FALSE(fs::exists(dir_ / "evil.txt"));
