@@ -46,6 +46,7 @@ struct ReaderCallbacks {
     to.QuadPart = offset;
     DWORD method = whence == SEEK_SET ? FILE_BEGIN : whence == SEEK_CUR ? FILE_CURRENT : FILE_END;
     if (!SetFilePointerEx(r->file_, to, &at, method)) return ARCHIVE_FATAL;
+    r->ended_ = false;
     return at.QuadPart;
   }
   static la_int64_t skip(archive* a, void* client, la_int64_t request) {
@@ -139,6 +140,7 @@ std::ptrdiff_t Reader::fill(const void** buffer) {
     DWORD n = 0;
     if (!ReadFile(file_, buffer_.data(), static_cast<DWORD>(buffer_.size()), &n, nullptr)) return -1;
     got = n;
+    ended_ = n == 0;
   }
   if (head_.size() < 512) head_.append(buffer_.data(), std::min<size_t>(got, 512 - head_.size()));
   *buffer = buffer_.data();
@@ -163,6 +165,9 @@ void Reader::fail(int fallback) {
   if (error_) throw Error(error_->code(), path_ + ": " + error_->what());
   std::string why = message(archive_error_string(a_), "damaged archive");
   int code = code_of(why, fallback);
+  // A decoder that ran out of input at the end of the file ("decompression failed") met a
+  // truncated archive, not damaged data.
+  if (code == ARC_ERROR_CORRUPT && ended_) code = ARC_ERROR_UNEXPECTED_EOF;
   if (code == ARC_ERROR_NOT_SUPPORT) why += " (this library cannot decrypt it; a password does not help)";
   throw Error(code, path_ + ": " + why);
 }

@@ -55,6 +55,7 @@ class Reader {
   std::unique_ptr<Gunzip> gzip_;
   std::string head_;                // the first bytes handed to libarchive, to tell a damaged tar header
   std::optional<Error> error_;      // a failure of ours below libarchive, reported in its place
+  bool ended_ = false;              // the last read met the end of the file (no seek since)
   std::string path_;
   friend struct ReaderCallbacks;
 };
