@@ -30,6 +30,7 @@ struct RunOptions {
 struct RunResult {
   int exit_code = -1;  // -1 when the program did not exit by itself
   bool timed_out = false;
+  long peak_rss_kib = 0;  // the program's own peak resident size, not its parent's other children
   std::string out, err;
   std::vector<std::string> lines() const;  // out, line by line
 };

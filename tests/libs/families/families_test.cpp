@@ -3,7 +3,6 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -30,6 +29,7 @@ using lqrtest::WriteFile;
 struct Result {
   int code;
   std::string out, err;
+  long peak_rss_kib = 0;
 };
 
 // A program on PATH; empty when there is none.
@@ -53,7 +53,7 @@ class Families : public ::testing::Test {
                                 {{"WINEPREFIX", (dir_ / "prefix").string()}, {"LQR_UI", "headless"}});
     options.work_dir = dir_;
     lqrtest::RunResult r = lqrtest::Run(options);
-    return Result{r.exit_code, r.out, r.err};
+    return Result{r.exit_code, r.out, r.err, r.peak_rss_kib};
   }
 
   // One of Debian's tools, run in `cwd`; the test fails when the tool is not installed
@@ -305,10 +305,7 @@ TEST_F(Families, CabinetPackingStreamsLargeFiles) {
   Result packed = Arc({"-C", src.string(), "pack", archive.string()});
   ASSERT_EQ(0, packed.code) << packed.err;
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-  // The largest child so far is that lqr-arc (KiB).
-  rusage usage{};
-  getrusage(RUSAGE_CHILDREN, &usage);
-  EXPECT_LT(usage.ru_maxrss, 64 * 1024);
+  EXPECT_LT(packed.peak_rss_kib, 64 * 1024);
 #endif
   Result list = Arc({"list", archive.string()});
   EXPECT_NE(std::string::npos, list.out.find(std::to_string(size) + " ")) << list.out;
