@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <lqrfile.h>
+
 void (*GFileChangeHook)() = nullptr;
 
 void NoteFileChange() {
@@ -60,12 +62,4 @@ bool WriteAll(HANDLE file, const void* data, size_t size) {
 
 bool FlushFile(HANDLE file) { return Noted(FlushFileBuffers(file) != FALSE); }
 
-bool FlushFolder(const std::string& path) {
-  HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  bool ok = h != INVALID_HANDLE_VALUE && FlushFileBuffers(h);
-  DWORD error = GetLastError();
-  if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
-  SetLastError(error);
-  return Noted(ok);
-}
+bool FlushVolume(HANDLE anyFileOnIt) { return Noted(lqr_FlushVolume(anyFileOnIt) != FALSE); }

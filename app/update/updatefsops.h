@@ -26,5 +26,5 @@ bool SetAttributes(const std::string& path, DWORD attributes);
 HANDLE CreateNewFile(const std::string& path);
 bool WriteAll(HANDLE file, const void* data, size_t size);
 bool FlushFile(HANDLE file);
-// Makes the entries made, renamed or removed in the folder last.
-bool FlushFolder(const std::string& path);
+// Makes everything written to the volume that holds the file last: data, names, folders.
+bool FlushVolume(HANDLE anyFileOnIt);

@@ -72,15 +72,8 @@ bool TUpdateJournal::Append(const std::string& line, bool durable) {
   std::string text = line + "\n";
   if (FJournal == INVALID_HANDLE_VALUE || !WriteAll(FJournal, text.data(), text.size()))
     return Fail(Inside(kJournalName), GetLastError());
-  if (!durable) return true;
-  if (!FlushFile(FJournal)) return Fail(Inside(kJournalName), GetLastError());
-  // The journal's own name, and its folder's, must last as long as its lines.
-  if (!FFoldersFlushed) {
-    if (!FlushFolder(FFolder)) return Fail(FFolder, GetLastError());
-    if (!FlushFolder(FInstallPath)) return Fail(FInstallPath, GetLastError());
-    FFoldersFlushed = true;
-  }
-  return true;
+  // The volume's flush makes the journal's own name, and its folder's, last with its lines.
+  return !durable || Flush();
 }
 
 bool TUpdateJournal::Record(const TRecord& r, bool durable) {
@@ -110,7 +103,7 @@ bool TUpdateJournal::PlanInstall(const std::string& source, const std::string& t
   if (exists && (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)))
     return Fail(full, ERROR_ACCESS_DENIED);
   TStep step{{exists ? 'R' : 'N', exists ? NextName('k') : "-", target}, source,
-             keepAttributes && exists ? attributes : FILE_ATTRIBUTE_ARCHIVE};
+             keepAttributes && exists ? attributes : FILE_ATTRIBUTE_ARCHIVE, ""};
   FPlanned[AnsiUpperCase(target)] = step.Attributes;
   FPlan.push_back(step);
   return true;
@@ -123,21 +116,12 @@ bool TUpdateJournal::PlanRemove(const std::string& target) {
   if (!(attributes & FILE_ATTRIBUTE_DIRECTORY) && (attributes & FILE_ATTRIBUTE_READONLY))
     return Fail(full, ERROR_ACCESS_DENIED);
   FPlanned[AnsiUpperCase(target)] = INVALID_FILE_ATTRIBUTES;
-  FPlan.push_back({{'D', NextName('k'), target}, "", 0});
+  FPlan.push_back({{'D', NextName('k'), target}, "", 0, ""});
   return true;
 }
 
-void TUpdateJournal::Changed(const std::string& path) {
-  std::string folder = ExtractFilePath(path);
-  for (const std::string& f : FChangedFolders)
-    if (f == folder) return;
-  FChangedFolders.push_back(folder);
-}
-
-bool TUpdateJournal::FlushChangedFolders() {
-  for (const std::string& folder : FChangedFolders)
-    if (!FlushFolder(folder)) return Fail(folder, GetLastError());
-  FChangedFolders.clear();
+bool TUpdateJournal::Flush() {
+  if (!FlushVolume(FJournal)) return Fail(FFolder, GetLastError());
   return true;
 }
 
@@ -152,29 +136,25 @@ bool TUpdateJournal::KeepAside(const TRecord& r) {
   return true;
 }
 
+bool TUpdateJournal::Prepare(TStep& step) {
+  // The working folder's file is this run's own: given a new file's time and attributes, it is
+  // renamed into place, which spares copying it. A copy is the way when it cannot be prepared
+  // so (it is read-only, say).
+  step.Ready = step.Source;
+  if (PrepareNewFile(step.Source, step.Attributes)) return true;
+  std::string full = Full(step.Record.Target);
+  step.Ready = Inside(NextName('t'));
+  if (!CopyFileDurably(step.Source, step.Ready, false)) return Fail(full, GetLastError());
+  if (step.Attributes != FILE_ATTRIBUTE_ARCHIVE && !SetAttributes(step.Ready, step.Attributes))
+    return Fail(full, GetLastError());
+  return true;
+}
+
 bool TUpdateJournal::MakeStep(const TStep& step) {
   const TRecord& r = step.Record;
   std::string full = Full(r.Target);
-  if (r.Kind == 'D') {
-    if (!MoveEntry(full, Inside(r.Keep), false, false)) return Fail(full, GetLastError());
-    Changed(full);
-    Changed(Inside(r.Keep));
-    return true;
-  }
-  // The working folder's file is this run's own: flushed and given a new file's time and
-  // attributes, it is renamed into place, which spares copying it. A copy is the way when
-  // it cannot be prepared so (it is read-only, say).
-  std::string ready = step.Source;
-  if (!PrepareNewFile(step.Source, step.Attributes)) {
-    ready = Inside(NextName('t'));
-    if (!CopyFileDurably(step.Source, ready, false)) return Fail(full, GetLastError());
-    if (step.Attributes != FILE_ATTRIBUTE_ARCHIVE && !SetAttributes(ready, step.Attributes))
-      return Fail(full, GetLastError());
-  }
-  if (!MoveEntry(ready, full, true, false)) return Fail(full, GetLastError());
-  Changed(ready);
-  Changed(full);
-  return true;
+  bool moved = r.Kind == 'D' ? MoveEntry(full, Inside(r.Keep), false, false) : MoveEntry(step.Ready, full, true, false);
+  return moved || Fail(full, GetLastError());
 }
 
 bool TUpdateJournal::Apply() {
@@ -182,28 +162,28 @@ bool TUpdateJournal::Apply() {
   plan.swap(FPlan);
   FPlanned.clear();
   if (plan.empty()) return true;
-  // Every step is on disk before the first is made.
-  for (size_t i = 0; i < plan.size(); ++i)
-    if (!Record(plan[i].Record, i + 1 == plan.size())) return false;
-  for (const TStep& step : plan) {
-    if (step.Record.Kind != 'R') continue;
-    if (!KeepAside(step.Record)) return false;
-    Changed(Inside(step.Record.Keep));
+  for (const TStep& step : plan)
+    if (!Record(step.Record, false)) return false;
+  for (TStep& step : plan) {
+    if (step.Record.Kind == 'R' && !KeepAside(step.Record)) return false;
+    if (step.Record.Kind != 'D' && !Prepare(step)) return false;
   }
-  if (!FlushChangedFolders()) return false;
+  // One flush of the volume: the records, the kept-aside names and the new files (their data,
+  // times and attributes) are on disk before the first change of the installation.
+  if (!Flush()) return false;
   // A target changed once already in this run is changed again only once the first change
   // lasts: the undo reads the order of the changes from what is on disk.
   std::vector<std::string> targets;
   for (const TStep& step : plan) {
     std::string key = AnsiUpperCase(step.Record.Target);
     if (std::find(targets.begin(), targets.end(), key) != targets.end()) {
-      if (!FlushChangedFolders()) return false;
+      if (!Flush()) return false;
       targets.clear();
     }
     targets.push_back(key);
     if (!MakeStep(step)) return false;
   }
-  return FlushChangedFolders();
+  return Flush();
 }
 
 bool TUpdateJournal::PrepareNewFile(const std::string& path, DWORD attributes) {
@@ -211,7 +191,7 @@ bool TUpdateJournal::PrepareNewFile(const std::string& path, DWORD attributes) {
   if (h == INVALID_HANDLE_VALUE) return false;
   FILETIME now{};
   GetSystemTimeAsFileTime(&now);
-  bool ok = SetFileTime(h, &now, &now, &now) && FlushFile(h);
+  bool ok = SetFileTime(h, &now, &now, &now);
   ok = CloseHandle(h) && ok;
   return ok && SetAttributes(path, attributes);
 }

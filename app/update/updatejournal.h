@@ -70,23 +70,24 @@ class TUpdateJournal {
     TRecord Record;
     std::string Source;  // R and N: the new file
     DWORD Attributes;    // R and N: the new file's
+    std::string Ready;   // R and N: the file renamed into place (Source, or a copy of it)
   };
-  // Adds a line to the journal; durable: and flushes it (with the folders that hold it, the
-  // first time), so that it is on disk before what it announces.
+  // Adds a line to the journal; durable: and flushes the volume, so that it is on disk (with the
+  // folders that hold it) before what it announces.
   bool Append(const std::string& line, bool durable = true);
   bool Record(const TRecord& r, bool durable);
   // The attributes a target will have when the planned steps are made (INVALID_FILE_ATTRIBUTES:
   // absent).
   DWORD PlannedAttributes(const std::string& target) const;
   bool KeepAside(const TRecord& r);
+  bool Prepare(TStep& step);
   bool MakeStep(const TStep& step);
-  // Flushes the folders changed since the last call, so that those changes last before the next.
-  bool FlushChangedFolders();
-  void Changed(const std::string& path);
+  // Everything written to the volume so far lasts (the journal, the changes made).
+  bool Flush();
   // The undo of record i: a new file is only taken away when the changes recorded before it on
   // the same target were made (else what is there is the original).
   bool EarlierChangesMade(size_t i) const;
-  // Flushes a file of the working folder and gives it the time and attributes of a new file.
+  // Gives a file of the working folder the time and attributes of a new file.
   bool PrepareNewFile(const std::string& path, DWORD attributes);
   bool Load();
   bool UndoAll();
@@ -102,8 +103,6 @@ class TUpdateJournal {
   std::vector<TRecord> FRecords;
   std::vector<TStep> FPlan;
   std::map<std::string, DWORD> FPlanned;  // upper-case target -> attributes after the plan
-  std::vector<std::string> FChangedFolders;
-  bool FFoldersFlushed = false;
   std::vector<bool> FUndone;
   bool FCommitted = false;
   bool FExtracting = false;
