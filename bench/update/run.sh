@@ -26,7 +26,7 @@ inst="$drive_c/Program Files/Norvane/LQRay3.0"
 kit="$drive_c/Patchkit"
 mkdir -p "$kit" "$(dirname "$inst")"
 cp -a "$work/files/install" "$work/pristine"
-"$build/bin/lqr-arc" -C "$work/files/package" --password K3B7F1G5J9M pack 'c:\Patchkit\LQRPack.yz1' >/dev/null
+"$build/bin/lqr-arc" -C "$work/files/package" --password K3B7F1G5J9M --user-options -k0 pack 'c:\Patchkit\LQRPack.yz1' >/dev/null
 cp "$kit/LQRPack.yz1" "$work/LQRPack.yz1"
 tar -C "$work/files/package" --zstd -cf "$work/LQRPack.tar.zst" LQRPack
 # The updater beside its package, knowing itself by that path.
@@ -42,18 +42,23 @@ echo "installation: $(find "$work/pristine" -type f | wc -l) files, $(du -sb "$w
 restore() {
   rm -rf "$inst" && cp -a "$work/pristine" "$inst" && cp "$work/LQRPack.yz1" "$kit/LQRPack.yz1"
 }
-# Best wall time (s), peak RSS (KiB) and CPU time (user + sys, s) of the best of RUNS runs.
+# Best wall time (s), peak RSS (KiB) and CPU time (user + sys, s) of the best of RUNS runs. The
+# wall and CPU times are taken to the millisecond (bash's clock and `times`); GNU time gives
+# the peak memory.
 measure() {
-  local best="" rss=0 cpu="" t m u s
+  local best="" rss=0 cpu="" t m c
   for _ in $(seq "$runs"); do
     restore
     sync
-    /usr/bin/time -o "$work/time.txt" -f '%e %M %U %S' bash -c "$1" >"$work/stdout.txt" 2>"$work/stderr.txt" ||
+    /usr/bin/time -o "$work/time.txt" -f '%M' bash -c "s=\$EPOCHREALTIME; $1; r=\$?; e=\$EPOCHREALTIME; times >'$work/times.txt'; echo \"\$s \$e\" >'$work/clock.txt'; exit \$r" >"$work/stdout.txt" 2>"$work/stderr.txt" ||
       { echo "failed: $1" >&2; cat "$work/stderr.txt" >&2; exit 1; }
-    read -r t m u s <"$work/time.txt"
+    read -r m <"$work/time.txt"
+    t=$(awk '{printf "%.4f", $2 - $1}' "$work/clock.txt")
+    # The second line of `times`: the children's user and system time, as 0m0.123s.
+    c=$(sed -n 2p "$work/times.txt" | awk '{ s = 0; for (i = 1; i <= 2; i++) { split($i, a, "m"); sub("s", "", a[2]); s += a[1] * 60 + a[2] } printf "%.3f", s }')
     if [ -z "$best" ] || awk -v a="$t" -v b="$best" 'BEGIN{exit !(a<b)}'; then
       best=$t
-      cpu=$(awk -v u="$u" -v s="$s" 'BEGIN{print u+s}')
+      cpu=$c
     fi
     [ "$m" -gt "$rss" ] && rss=$m
   done

@@ -138,6 +138,10 @@ std::variant<Command, CmdlineError> parse_command(
       auto n = number(arg, 1, 1024);
       if (!n) return bad("bad switch " + t);
       cmd.block_mib = uint64_t(*n);
+    } else if (s == 'k') {
+      auto n = number(arg, 0, 1);
+      if (!n) return bad("bad switch " + t);
+      cmd.key_cost = *n;
     } else if (s == 'p') {
       if (!arg.empty()) cmd.password = std::string(arg);
     } else {

@@ -28,6 +28,7 @@ struct Command {
   int pack_paths = 1;            // -z<n>: 0 bare names, 1 paths relative to the base folder
   int extract_paths = 0;         // -x<n>: 0 with folders, 1 bare names
   uint64_t block_mib = 0;        // -b<n>: solid block size in MiB
+  int key_cost = -1;             // -k<n>: key derivation cost, 0 lightest, 1 the default
   std::optional<std::string> password;  // -p<password>, code-page text
   std::string archive;
   std::string base_dir;          // ends with '\' when given

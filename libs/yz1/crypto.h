@@ -19,6 +19,10 @@ constexpr size_t kArchiveIdBytes = 16;
 // cost a reader accepts, so a hostile header cannot demand unbounded memory or time.
 constexpr uint64_t kDefaultOpsLimit = 2;
 constexpr uint64_t kDefaultMemLimit = 64ull << 20;
+// The lightest cost libsodium allows: for a password that is no secret anyway, such as one
+// built into the program that opens the archive, where a costly derivation protects nothing.
+constexpr uint64_t kLightOpsLimit = 1;
+constexpr uint64_t kLightMemLimit = 8192;
 constexpr uint64_t kMaxOpsLimit = 16;
 constexpr uint64_t kMaxMemLimit = 128ull << 20;
 

@@ -164,6 +164,10 @@ int run_pack(const Command& cmd, Output& out, HWND window) {
   options.workers = options.level > 0 ? kWorkers : 0;
   if (cmd.block_mib) options.block_size = cmd.block_mib << 20;
   if (cmd.password) options.password = acp_to_utf8(*cmd.password);
+  if (cmd.key_cost == 0) {
+    options.ops_limit = kLightOpsLimit;
+    options.mem_limit = kLightMemLimit;
+  }
   ArchiveWriter writer(sink, options);
   uint64_t total = 0;
   for (const Item& it : collector.items) total += uint64_t(it.fd.nFileSizeHigh) << 32 | it.fd.nFileSizeLow;

@@ -51,8 +51,9 @@ bool make_package(const std::string& archive, const std::vector<DemoFile>& files
     SetLastError(error);
     return false;
   }
-  // No window: the library works silently. -i keeps one line per entry out of its output.
-  std::string command = std::string("c -c3 -i \"-p") + kPackagePassword + "\" \"" + archive + "\" \"" + kStageFolder +
+  // No window: the library works silently. -i keeps one line per entry out of its output. The
+  // password is built into the updater, so a costly key derivation would protect nothing: -k0.
+  std::string command = std::string("c -c3 -i -k0 \"-p") + kPackagePassword + "\" \"" + archive + "\" \"" + kStageFolder +
                         "\\\" LQRPack";
   char output[4096] = {};
   int code = reinterpret_cast<Yz1Proc>(reinterpret_cast<void (*)()>(entry))(nullptr, command.c_str(), output,

@@ -77,7 +77,8 @@ TEST(Yz1Cmdline, Errors) {
       {"x", YZ1_ERROR_COMMAND_NAME},          {"x -c23 p.yz1", YZ1_ERROR_COMMAND_NAME},
       {"x -y3 p.yz1", YZ1_ERROR_COMMAND_NAME}, {"x -q p.yz1", YZ1_ERROR_COMMAND_NAME},
       {"x -cx p.yz1", YZ1_ERROR_COMMAND_NAME}, {"x p.yz1 @missing.txt", YZ1_ERROR_RESPONSE_READ},
-      {"x \"\"", YZ1_ERROR_COMMAND_NAME},
+      {"x \"\"", YZ1_ERROR_COMMAND_NAME},          {"c -k2 p.yz1", YZ1_ERROR_COMMAND_NAME},
+      {"c -k p.yz1", YZ1_ERROR_COMMAND_NAME},
   };
   for (const Row& r : rows) {
     auto res = parse(r.line);

@@ -71,7 +71,8 @@ TEST_F(Yz1Test, FolderRoundTripsWithAndWithoutPassword) {
   struct Row {
     const char* switches;
     const char* password;
-  } rows[] = {{"", nullptr}, {"-c19 ", nullptr}, {"-y0 ", nullptr}, {"-b1 ", "K3B7F1G5J9M"}, {"", "\x83\x70\x83\x58"}};
+  } rows[] = {{"", nullptr}, {"-c19 ", nullptr}, {"-y0 ", nullptr}, {"-b1 ", "K3B7F1G5J9M"}, {"", "\x83\x70\x83\x58"},
+              {"-k0 ", "K3B7F1G5J9M"}};
   fs::path src = dir("src");
   make_sample(src);
   for (size_t i = 0; i < std::size(rows); ++i) {
@@ -113,13 +114,27 @@ TEST_F(Yz1Test, ListingNeedsThePasswordOfAProtectedArchive) {
 }
 
 TEST_F(Yz1Test, WrongPasswordWritesNothing) {
-  fs::path src = dir("src"), out = dir("out");
+  // The lightest key derivation (-k0) guards the data just as well against a wrong password.
+  struct Row {
+    const char* switches;
+    uint64_t ops, mem;
+  } rows[] = {{"", yz1::kDefaultOpsLimit, yz1::kDefaultMemLimit}, {"-k0 ", yz1::kLightOpsLimit, yz1::kLightMemLimit}};
+  fs::path src = dir("src");
   make_sample(src);
-  std::string archive = win(root_ / "p.yz1");
-  ASSERT_EQ(run("c -pright \"" + archive + "\" \"" + win(src) + "\\\""), 0);
-  EXPECT_EQ(run("x -y -pwrong \"" + archive + "\" \"" + win(out) + "\\\""), YZ1_ERROR_PASSWORD);
-  EXPECT_EQ(run("x -y \"" + archive + "\" \"" + win(out) + "\\\""), YZ1_ERROR_PASSWORD);
-  EXPECT_TRUE(tree(out).empty());
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    SCOPED_TRACE(rows[i].switches);
+    fs::path out = dir("out" + std::to_string(i));
+    fs::path file = root_ / ("p" + std::to_string(i) + ".yz1");
+    std::string archive = win(file);
+    ASSERT_EQ(run("c -pright " + std::string(rows[i].switches) + "\"" + archive + "\" \"" + win(src) + "\\\""), 0);
+    std::string bytes = read_file(file);
+    yz1::Header h = yz1::decode_header(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    EXPECT_EQ(h.ops_limit, rows[i].ops);
+    EXPECT_EQ(h.mem_limit, rows[i].mem);
+    EXPECT_EQ(run("x -y -pwrong \"" + archive + "\" \"" + win(out) + "\\\""), YZ1_ERROR_PASSWORD);
+    EXPECT_EQ(run("x -y \"" + archive + "\" \"" + win(out) + "\\\""), YZ1_ERROR_PASSWORD);
+    EXPECT_TRUE(tree(out).empty());
+  }
 }
 
 TEST_F(Yz1Test, DamagedArchivesAreReportedAndLeaveNoPartialFiles) {
