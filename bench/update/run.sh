@@ -26,7 +26,7 @@ inst="$drive_c/Program Files/Norvane/LQRay3.0"
 kit="$drive_c/Patchkit"
 mkdir -p "$kit" "$(dirname "$inst")"
 cp -a "$work/files/install" "$work/pristine"
-"$build/bin/lqr-arc" -C "$work/files/package" --password K3B7F1G5J9M --user-options -k0 pack 'c:\Patchkit\LQRPack.yz1' >/dev/null
+"$build/bin/lqr-arc" -C "$work/files/package" --password K3B7F1G5J9M --user-options '-k0 -b4' pack 'c:\Patchkit\LQRPack.yz1' >/dev/null
 cp "$kit/LQRPack.yz1" "$work/LQRPack.yz1"
 tar -C "$work/files/package" --zstd -cf "$work/LQRPack.tar.zst" LQRPack
 # The updater beside its package, knowing itself by that path.

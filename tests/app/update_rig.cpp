@@ -36,7 +36,7 @@ void UpdateRig::PutFiles(const fs::path& folder, const std::vector<TreeFile>& fi
 
 bool UpdateRig::Pack(const fs::path& source, const std::string& packagePath, const std::string& password) const {
   fs::create_directories(Host(packagePath).parent_path());
-  Result r = prefix_.Run("lqr-arc", {"-C", source.string(), "--password", password, "--user-options", "-k0", "pack", packagePath}, {},
+  Result r = prefix_.Run("lqr-arc", {"-C", source.string(), "--password", password, "--user-options", "-k0 -b4", "pack", packagePath}, {},
                          prefix_.root());
   EXPECT_EQ(r.exit_code, 0) << r.err;
   return r.exit_code == 0;

@@ -30,8 +30,8 @@ class UpdateRig {
   std::filesystem::path Host(const std::string& windowsPath) const;
   void PutFiles(const std::filesystem::path& folder, const std::vector<TreeFile>& files) const;
 
-  // Packs the folder (whose top level holds "LQRPack") into the Windows path given, with the
-  // lightest key derivation, as the demo packs its package.
+  // Packs the folder (whose top level holds "LQRPack") into the Windows path given, as the demo
+  // packs its package: the lightest key derivation, blocks of 4 MiB.
   bool Pack(const std::filesystem::path& source, const std::string& packagePath,
             const std::string& password = kPackagePassword) const;
   // The updater as a file of its own in the Windows folder (a hard link to the built program

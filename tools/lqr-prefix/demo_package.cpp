@@ -53,7 +53,8 @@ bool make_package(const std::string& archive, const std::vector<DemoFile>& files
   }
   // No window: the library works silently. -i keeps one line per entry out of its output. The
   // password is built into the updater, so a costly key derivation would protect nothing: -k0.
-  std::string command = std::string("c -c3 -i -k0 \"-p") + kPackagePassword + "\" \"" + archive + "\" \"" + kStageFolder +
+  // Blocks of 4 MiB let the extraction decode two at once on two cores, for 0.2% more bytes.
+  std::string command = std::string("c -c3 -i -k0 -b4 \"-p") + kPackagePassword + "\" \"" + archive + "\" \"" + kStageFolder +
                         "\\\" LQRPack";
   char output[4096] = {};
   int code = reinterpret_cast<Yz1Proc>(reinterpret_cast<void (*)()>(entry))(nullptr, command.c_str(), output,
