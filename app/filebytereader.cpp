@@ -16,7 +16,8 @@ int32_t TFileByteReader::Open(const std::string& mode) {
   FStream = lqr_fopen(FFileName.c_str(), mode.c_str());
   if (!FStream) return rcFailed;
   // Blocks are small; the stream below them reads the file in large pieces.
-  std::setvbuf(FStream, nullptr, _IOFBF, kStreamBuffer);
+  if (!FStreamBuffer) FStreamBuffer = std::make_unique<char[]>(kStreamBuffer);
+  std::setvbuf(FStream, FStreamBuffer.get(), _IOFBF, kStreamBuffer);
   FMode = mode;
   return rcOk;
 }

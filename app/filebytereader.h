@@ -45,6 +45,8 @@ class TFileByteReader {
   static constexpr size_t kStreamBuffer = 64 * 1024;
 
   FILE* FStream = nullptr;
+  // The stream's own buffer: given no buffer, the C runtime ignores the size asked for.
+  std::unique_ptr<char[]> FStreamBuffer;
   std::string FFileName;
   int32_t FCount;
   std::unique_ptr<uint8_t[]> FBuffer;

@@ -1,6 +1,11 @@
 #include "versionid.h"
 
+#include <algorithm>
 #include <iterator>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <windows.h>
 #include <fileapi.h>
@@ -10,17 +15,31 @@
 namespace {
 // The block size of the identification rule.
 constexpr int32_t kSumBlock = 128;
+constexpr int32_t kBlocksPerRead = 512;
 
 // The plain sum of a block's bytes other than 0xFF: at most 128 * 0xFE, so it fits 16 bits.
 uint32_t BlockSum(const uint8_t* bytes, int32_t count) {
   uint32_t sum = 0;
-  for (int32_t i = 0; i < count; ++i) sum += bytes[i] == 0xFF ? 0u : bytes[i];
+  int32_t i = 0;
+#if defined(__SSE2__)
+  // Sixteen bytes at a time: 0xFF bytes zeroed, the rest summed in two halves by psadbw.
+  const __m128i ff = _mm_set1_epi8(static_cast<char>(0xFF));
+  __m128i total = _mm_setzero_si128();
+  for (; i + 16 <= count; i += 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+    v = _mm_andnot_si128(_mm_cmpeq_epi8(v, ff), v);
+    total = _mm_add_epi64(total, _mm_sad_epu8(v, _mm_setzero_si128()));
+  }
+  sum = static_cast<uint32_t>(_mm_cvtsi128_si32(total) + _mm_cvtsi128_si32(_mm_srli_si128(total, 8)));
+#endif
+  for (; i < count; ++i) sum += bytes[i] == 0xFF ? 0u : bytes[i];
   return sum;
 }
 }  // namespace
 
 int32_t ComputeFileSum(const std::string& path) {
-  TFileByteReader reader(path, kSumBlock);
+  // Read many blocks at a time; the sum still goes block by block, as the rule has it.
+  TFileByteReader reader(path, kSumBlock * kBlocksPerRead);
   if (reader.Open("rb") != TFileByteReader::rcOk) return 0;
   uint32_t sum = 0;
   for (;;) {
@@ -29,8 +48,10 @@ int32_t ComputeFileSum(const std::string& path) {
     // 0xFF bytes never count: the known sums were taken that way. Folding once after adding a
     // block's sum (below 0x10000) gives what folding after every byte gives: both keep the
     // value modulo 0xFFFF and never let a non-zero sum become 0.
-    sum += BlockSum(reader.Block(), count);
-    if (sum > 0xFFFF) sum = (sum >> 16) + (sum & 0xFFFF);
+    for (int32_t at = 0; at < count; at += kSumBlock) {
+      sum += BlockSum(reader.Block() + at, std::min(kSumBlock, count - at));
+      if (sum > 0xFFFF) sum = (sum >> 16) + (sum & 0xFFFF);
+    }
   }
   reader.Close();
   return static_cast<int32_t>(sum);
