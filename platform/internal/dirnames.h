@@ -3,6 +3,7 @@
 #pragma once
 #include <sys/stat.h>
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -15,5 +16,9 @@ std::string find_name_ignoring_case(const std::string& dir, const struct stat& d
 
 // Drops every cached folder.
 void reset_folder_names();
+
+// The cache starts once the process has read this many entries in plain scans (a short program
+// never pays for watching folders); 0 starts it at the next lookup.
+void cache_folder_names_from(size_t entries);
 
 }  // namespace winapi

@@ -5,7 +5,10 @@
 // other, is read from the event queue before the cache answers. (Modification times cannot do
 // this: they tick at the kernel's coarse clock, so a second change within the same tick goes
 // unseen.) Folders on file systems whose changes may come from elsewhere (network, FUSE) are
-// not cached.
+// not cached. The cache starts only once the process has read many entries in plain scans: an
+// event queue that watched something costs the process about a hundredth of a second when it
+// ends (the kernel waits for a grace period as it tears the queue down), the price of a hundred
+// thousand entries read, so a short program that looks up a few names scans instead.
 #include "dirnames.h"
 
 #include <dirent.h>
@@ -17,6 +20,7 @@
 #include <sys/vfs.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -30,6 +34,7 @@ namespace winapi {
 namespace {
 
 constexpr size_t kMaxFolders = 64;
+constexpr size_t kEntriesBeforeCaching = 20000;
 constexpr size_t kMaxNames = size_t(1) << 18;  // over all folders; some 40 bytes each
 constexpr uint32_t kWatched = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_ONLYDIR;
 
@@ -71,10 +76,12 @@ bool local_file_system(const struct statfs& fs) {
   }
 }
 
-// The first entry of an open folder equal to name ignoring case; closes the folder.
-std::string scan(DIR* d, std::string_view name) {
+// The first entry of an open folder equal to name ignoring case; closes the folder. Adds the
+// number of entries read to *read when given.
+std::string scan(DIR* d, std::string_view name, size_t* read = nullptr) {
   std::string found;
   while (dirent* e = readdir(d)) {
+    if (read) ++*read;
     if (names_equal_ignoring_case(e->d_name, name)) {
       found = e->d_name;
       break;
@@ -84,9 +91,9 @@ std::string scan(DIR* d, std::string_view name) {
   return found;
 }
 
-std::string scan_path(const std::string& dir, std::string_view name) {
+std::string scan_path(const std::string& dir, std::string_view name, size_t* read = nullptr) {
   DIR* d = opendir(dir.c_str());
-  return d ? scan(d, name) : std::string();
+  return d ? scan(d, name, read) : std::string();
 }
 
 struct Folder {
@@ -104,7 +111,10 @@ class FolderNames {
     std::unique_lock<std::mutex> guard(lock_);
     if (!ready()) {
       guard.unlock();
-      return scan_path(dir, name);
+      size_t read = 0;
+      std::string found = scan_path(dir, name, &read);
+      scanned_ += read;
+      return found;
     }
     drain();
     uint64_t hash = name_hash(name);
@@ -124,9 +134,11 @@ class FolderNames {
     drop_all();
   }
 
+  void cache_from(size_t entries) { threshold_ = entries; }
+
  private:
   bool ready() {
-    if (queue_ < 0 && !unavailable_) {
+    if (queue_ < 0 && !unavailable_ && scanned_ >= threshold_) {
       queue_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
       unavailable_ = queue_ < 0;  // e.g. the per-user limit of instances reached
     }
@@ -266,6 +278,8 @@ class FolderNames {
   bool unavailable_ = false;
   std::list<Folder> folders_;  // most recently used first
   size_t total_ = 0;           // names kept over all folders
+  std::atomic<size_t> scanned_{0};  // entries read in plain scans
+  std::atomic<size_t> threshold_{kEntriesBeforeCaching};
 };
 
 }  // namespace
@@ -275,5 +289,7 @@ std::string find_name_ignoring_case(const std::string& dir, const struct stat& d
 }
 
 void reset_folder_names() { FolderNames::instance().reset(); }
+
+void cache_folder_names_from(size_t entries) { FolderNames::instance().cache_from(entries); }
 
 }  // namespace winapi

@@ -316,6 +316,10 @@ TEST_F(Paths, EnvironmentAndMessages) {
 // follow each other.
 class RememberedPaths : public Paths {
  protected:
+  void SetUp() override {
+    Paths::SetUp();
+    winapi::cache_folder_names_from(0);  // remembered from the first lookup on
+  }
   static winapi::ResolvedPath resolve(const std::string& path) {
     winapi::ResolvedPath out;
     DWORD error = 0;
