@@ -28,6 +28,8 @@ mkdir -p "$kit" "$(dirname "$inst")"
 cp -a "$work/files/install" "$work/pristine"
 "$build/bin/lqr-arc" -C "$work/files/package" --password K3B7F1G5J9M --user-options '-k0 -b4' pack 'c:\Patchkit\LQRPack.yz1' >/dev/null
 cp "$kit/LQRPack.yz1" "$work/LQRPack.yz1"
+# The same package at the library's default key derivation cost, to show what -k0 spares.
+"$build/bin/lqr-arc" -C "$work/files/package" --password K3B7F1G5J9M --user-options '-b4' pack "z:$work/LQRPack-k1.yz1" >/dev/null
 tar -C "$work/files/package" --zstd -cf "$work/LQRPack.tar.zst" LQRPack
 # The updater beside its package, knowing itself by that path.
 ln "$build/bin/lqr-updater" "$kit/lqr-updater" 2>/dev/null || cp "$build/bin/lqr-updater" "$kit/lqr-updater"
@@ -39,8 +41,9 @@ echo "package: $(find "$work/files/package" -type f | wc -l) files, $bytes bytes
 echo "installation: $(find "$work/pristine" -type f | wc -l) files, $(du -sb "$work/pristine" | cut -f1) bytes"
 
 # Before each run: the installation as it was, the package beside the updater.
+package="$work/LQRPack.yz1"
 restore() {
-  rm -rf "$inst" && cp -a "$work/pristine" "$inst" && cp "$work/LQRPack.yz1" "$kit/LQRPack.yz1"
+  rm -rf "$inst" && cp -a "$work/pristine" "$inst" && cp "$package" "$kit/LQRPack.yz1"
 }
 # Best wall time (s), peak RSS (KiB) and CPU time (user + sys, s) of the best of RUNS runs. The
 # wall and CPU times are taken to the millisecond (bash's clock and `times`); GNU time gives
@@ -83,6 +86,9 @@ grep -q 'Update Completed.' "$work/stdout.txt" || { echo "the update did not com
 row "whole update (journal, flushes, renames)" "$u"
 n=$(measure "LD_PRELOAD='$build/lib/nosync.so' $update")
 row "whole update, flushes made no-ops" "$n"
+package="$work/LQRPack-k1.yz1"
+row "whole update, package packed without -k0" "$(measure "$update")"
+package="$work/LQRPack.yz1"
 f=$(measure "$floor")
 row "floor: tar --zstd -x + cp" "$f"
 row "(the Yz1 extraction alone, lqr-arc)" "$(measure "rm -rf '$work/out' && mkdir '$work/out' && '$build/bin/lqr-arc' -C '$work/out' --user-options ' -y -pK3B7F1G5J9M' extract '$work/LQRPack.yz1'")"
