@@ -4,6 +4,10 @@
 // exactly as it was.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -367,14 +371,22 @@ TEST(WholeUpdate, RefusedPerUserWriteIsShownAndTheWindowStaysOpen) {
 namespace {
 
 // The same update with the FLTK driver under Xvfb: Update is clicked, the archiver's progress
-// window is kept as a screenshot when it shows long enough to be caught, and the run ends with
-// the message box, confirmed with Return; the installation is then the new release.
+// window is kept as a screenshot, and the run ends with the message box, confirmed with Return;
+// the installation is then the new release.
 TEST(WholeUpdateGui, UpdateUnderXvfb) {
   if (!lqrtest::OnPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
   ASSERT_TRUE(lqrtest::OnPath("xdotool")) << "xdotool is needed with Xvfb";
   lqrtest::Xvfb x;
   ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
-  Prepared p({.country = "81"});
+  // 48 MiB that do not compress, beside the listed files: an extraction long enough to be
+  // watched in slices.
+  std::string filler(48u << 20, '\0');
+  uint64_t state = 0x9E3779B97F4A7C15ull;
+  for (size_t i = 0; i + 8 <= filler.size(); i += 8) {
+    state ^= state << 13, state ^= state >> 7, state ^= state << 17;
+    std::memcpy(&filler[i], &state, 8);
+  }
+  Prepared p({.packageChanges = {{"LQRPack/Filler.bin", std::move(filler)}}, .country = "81"});
   lqrtest::RunOptions options(p.rig.Host(kPatchkit) / "lqr-updater", {},
                               {{"DISPLAY", x.display()},
                                {"WINEPREFIX", p.rig.prefix().prefix().string()},
@@ -391,9 +403,34 @@ TEST(WholeUpdateGui, UpdateUnderXvfb) {
   ASSERT_FALSE(window.empty()) << "the main window never appeared";
   // Update (Button2) sits at 248,72, 75x25 in the client area; discovery filled in the folder.
   x.Click(window, 285, 84);
-  std::string progress = x.WaitForWindow("^Extracting", 10);
-  if (!progress.empty() && lqrtest::OnPath("import"))
-    x.Screenshot(progress, lqrtest::ArtifactsDir() / "update_progress_window.png");
+  // The extraction takes a fraction of a second: the updater runs in slices of 2 ms, stopped in
+  // between while the test looks for the progress window, and stopped for the screenshot.
+  auto look = [&](const char* pattern) {
+    return x.Shell("xdotool search --onlyvisible --name '" + std::string(pattern) + "' | head -n 1");
+  };
+  std::string progress;
+  for (int slice = 0; slice < 20000; ++slice) {
+    updater.Signal(SIGSTOP);
+    progress = look("^Extracting");
+    if (!progress.empty() || !look("^Message$").empty()) break;
+    updater.Signal(SIGCONT);
+    usleep(2000);
+  }
+  EXPECT_FALSE(progress.empty()) << "the progress window was never seen";
+  if (!progress.empty()) {
+    // A few more slices to draw it.
+    for (int slice = 0; slice < 3; ++slice) {
+      updater.Signal(SIGCONT);
+      usleep(2000);
+      updater.Signal(SIGSTOP);
+    }
+    if (lqrtest::OnPath("import")) {
+      fs::path shot = lqrtest::ArtifactsDir() / "update_progress_window.png";
+      x.Screenshot(progress, shot);
+      EXPECT_TRUE(fs::exists(shot) && fs::file_size(shot) > 0) << shot;
+    }
+  }
+  updater.Signal(SIGCONT);
   std::string box = x.WaitForWindow("^Message$", 120);
   ASSERT_FALSE(box.empty()) << "no message box at the end of the update";
   if (lqrtest::OnPath("import")) x.Screenshot(box, lqrtest::ArtifactsDir() / "update_completed.png");

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
@@ -55,8 +56,17 @@ std::string Xvfb::Shell(const std::string& command, int* status) const {
 }
 
 std::string Xvfb::WaitForWindow(const std::string& title_pattern, int timeout_seconds) const {
-  return Shell("timeout " + std::to_string(timeout_seconds) + " xdotool search --sync --onlyvisible --name " +
-               ShellQuote(title_pattern) + " | head -n 1");
+  // xdotool's search gives up at the first X error, which a window closing while it looks raises
+  // (BadWindow): it searches again until the time is up.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds);
+  for (;;) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return "";
+    std::string id = Shell("timeout " + std::to_string(left.count() / 1000.0) +
+                           " xdotool search --sync --onlyvisible --name " + ShellQuote(title_pattern) + " | head -n 1");
+    if (!id.empty()) return id;
+    usleep(50 * 1000);
+  }
 }
 
 bool Xvfb::WindowShown(const std::string& title_pattern) const {
@@ -68,17 +78,18 @@ std::string Xvfb::Geometry(const std::string& window) const {
 }
 
 void Xvfb::Click(const std::string& window, int x, int y) const {
-  Shell("xdotool mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y) + " click 1");
+  Shell("timeout 10 xdotool mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y) +
+        " click 1");
 }
 
 void Xvfb::Key(const std::string& window, const std::string& key) const {
-  Shell("xdotool windowfocus --sync " + window + " key " + key);
+  Shell("timeout 10 xdotool windowfocus --sync " + window + " key " + key);
 }
 
 void Xvfb::Screenshot(const std::string& window, const std::filesystem::path& file) const {
   std::error_code ignored;
   std::filesystem::remove(file, ignored);
-  Shell("import -window " + window + " " + ShellQuote(file.string()));
+  Shell("timeout 10 import -window " + window + " " + ShellQuote(file.string()));
 }
 
 std::string GuiLsanOptions() {
