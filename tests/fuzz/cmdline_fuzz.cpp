@@ -41,14 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   check_parsed(yz1::parse_command(line, with_verb, yz1::acp_lead_byte, read_fuzzed), with_verb);
 
   // The archive layer's line for the same names.
-  std::vector<std::string> names;
-  for (size_t start = 0; start <= f[4].size();) {
-    size_t nl = f[4].find('\n', start);
-    if (nl == std::string::npos) nl = f[4].size();
-    std::string n = f[4].substr(start, nl - start);
-    if (!n.empty()) names.push_back(n);
-    start = nl + 1;
-  }
+  std::vector<std::string> names = lqrfuzz::name_lines(f[4]);
   std::string want_base = base.empty() || AnsiLastChar(base) == "\\" ? base : base + "\\";
   if (archive.empty() || !sayable(archive, true) || !sayable(base, true) || !sayable(want_base, true)) return 0;
   for (size_t i = 0; i < names.size(); ++i) {

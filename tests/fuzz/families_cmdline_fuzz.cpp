@@ -84,14 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   check_parsed(arcfam::parse_command(line, main_entry, zip_entry, read_fuzzed, r), r, main_entry);
 
   // The driver's line for the same names.
-  std::vector<std::string> names;
-  for (size_t start = 0; start <= f[4].size();) {
-    size_t nl = f[4].find('\n', start);
-    if (nl == std::string::npos) nl = f[4].size();
-    std::string n = f[4].substr(start, nl - start);
-    if (!n.empty()) names.push_back(n);
-    start = nl + 1;
-  }
+  std::vector<std::string> names = lqrfuzz::name_lines(f[4]);
   std::string want_base = base.empty() || arcfam::ends_with_backslash(base) ? base : base + "\\";
   // A quoted token starting with '@' still names a response file here, however short.
   if (archive.empty() || !lqrfuzz::sayable(archive, true) || !lqrfuzz::sayable(base, true) ||

@@ -21,6 +21,17 @@ bool sayable(const std::string& s, bool as_switch_position) {
   return true;
 }
 
+std::vector<std::string> name_lines(const std::string& field) {
+  std::vector<std::string> names;
+  for (size_t start = 0; start <= field.size();) {
+    size_t nl = field.find('\n', start);
+    if (nl == std::string::npos) nl = field.size();
+    if (nl > start) names.push_back(field.substr(start, nl - start));
+    start = nl + 1;
+  }
+  return names;
+}
+
 std::optional<std::string> read_windows_file(const std::string& win) {
   std::string unix_path;
   DWORD error;

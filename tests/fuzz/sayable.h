@@ -3,6 +3,7 @@
 #pragma once
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace lqrfuzz {
 
@@ -13,6 +14,9 @@ bool valid_acp(const std::string& s);
 // Whether a name can travel as a quoted token: a C string, no quote to end it early, not read as
 // a switch or as a response file (at a position where those are read), valid text.
 bool sayable(const std::string& s, bool as_switch_position);
+
+// The non-empty lines of a fuzzed field, one name each.
+std::vector<std::string> name_lines(const std::string& field);
 
 // The bytes of the file a Windows path names; none when it cannot be read.
 std::optional<std::string> read_windows_file(const std::string& win);
