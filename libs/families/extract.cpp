@@ -111,12 +111,14 @@ bool write_entry(Reader& reader, const Planned& p, Folders& folders, arcfiles::R
     throw Error(ARC_ERROR_CANNOT_WRITE, "cannot create a temporary file in " + (folder.empty() ? "." : folder));
   uint64_t done = 0, reported = 0;
   bool stopped = false;
-  reader.read_data([&](const void* data, size_t size) {
-    // Data beyond the declared size is damage; stopping here keeps a lying header from filling
-    // the disk before the format's own check at the entry's end.
+  bool in_hole = false;  // the file ends in a hole not yet given its length
+  // Data beyond the declared size is damage; stopping here keeps a lying header from filling
+  // the disk before the format's own check at the entry's end.
+  auto within_size = [&](uint64_t size) {
     if (p.info.size_known && size > uint64_t(p.info.size) - done)
       throw Error(ARC_ERROR_CORRUPT, p.dest + ": the entry holds more data than its header declares");
-    if (!write_all(file, data, size)) throw Error(ARC_ERROR_CANNOT_WRITE, "cannot write " + p.dest);
+  };
+  auto advanced = [&](uint64_t size) {
     done += size;
     if (done - reported >= (1u << 20)) {
       reported = done;
@@ -126,7 +128,25 @@ bool write_entry(Reader& reader, const Planned& p, Folders& folders, arcfiles::R
       }
     }
     return true;
-  });
+  };
+  reader.read_data(
+      [&](const void* data, size_t size) {
+        within_size(size);
+        if (!write_all(file, data, size)) throw Error(ARC_ERROR_CANNOT_WRITE, "cannot write " + p.dest);
+        in_hole = false;
+        return advanced(size);
+      },
+      [&](uint64_t size) {
+        // A hole of a sparse entry is left unwritten, as it was on the disk it came from.
+        within_size(size);
+        LARGE_INTEGER move;
+        move.QuadPart = static_cast<LONGLONG>(size);
+        if (!SetFilePointerEx(file, move, nullptr, FILE_CURRENT))
+          throw Error(ARC_ERROR_CANNOT_WRITE, "cannot write " + p.dest);
+        in_hole = true;
+        return advanced(size);
+      });
+  if (!stopped && in_hole && !SetEndOfFile(file)) throw Error(ARC_ERROR_CANNOT_WRITE, "cannot write " + p.dest);
   if (stopped) {
     batch.drop();
     return false;

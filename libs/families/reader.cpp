@@ -174,16 +174,19 @@ void Reader::fail(int fallback) {
 
 archive_entry* Reader::next() {
   archive_entry* e = nullptr;
+  sparse_ = false;
   int r = archive_read_next_header(a_, &e);
   if (r == ARCHIVE_EOF) return nullptr;
-  if (r == ARCHIVE_OK || r == ARCHIVE_WARN) return e;
-  fail(ARC_ERROR_CORRUPT);
+  if (r != ARCHIVE_OK && r != ARCHIVE_WARN) fail(ARC_ERROR_CORRUPT);
+  sparse_ = archive_entry_sparse_count(e) > 0;
+  return e;
 }
 
-bool Reader::block(const void*& data, size_t& size) {
-  la_int64_t offset = 0;
+bool Reader::block(const void*& data, size_t& size, int64_t& offset) {
   for (;;) {
-    int r = archive_read_data_block(a_, &data, &size, &offset);
+    la_int64_t at = 0;
+    int r = archive_read_data_block(a_, &data, &size, &at);
+    offset = at;
     if (r == ARCHIVE_EOF) return false;
     // A checksum that does not match is only a warning to libarchive; here the data is damaged.
     if (r != ARCHIVE_OK) fail(ARC_ERROR_CORRUPT);
@@ -191,9 +194,13 @@ bool Reader::block(const void*& data, size_t& size) {
   }
 }
 
+void Reader::misplaced_piece() {
+  throw Error(ARC_ERROR_CORRUPT, path_ + ": a sparse entry's data overlaps or goes back");
+}
+
 void Reader::check_data() {
   // Reading through every byte, not skipping: the format's checksums are verified on the way.
-  read_data([](const void*, size_t) { return true; });
+  read_data([](const void*, size_t) { return true; }, [](uint64_t) { return true; });
 }
 
 namespace {

@@ -1,6 +1,7 @@
 // A libarchive reader over a file opened through our Windows API, with the family's formats
 // only, and what the libraries read of each entry.
 #pragma once
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -29,10 +30,15 @@ class Reader {
 
   // The next header, or null at the end; Error for a damaged archive.
   archive_entry* next();
-  // Reads the current entry's data in pieces; `sink` returns false to stop (then false).
-  // Error for damaged data (ARC_ERROR_CORRUPT), a missing or wrong password (ARC_ERROR_PASSWORD).
+  // Reads the current entry's data in pieces, in order; `sink` returns false to stop (then
+  // false). Error for damaged data (ARC_ERROR_CORRUPT), a missing or wrong password
+  // (ARC_ERROR_PASSWORD). The holes of a sparse entry (a tar's) come as zeros.
   template <class Sink>
   bool read_data(Sink&& sink);
+  // The same, with the holes of a sparse entry given to `hole(bytes)` instead (same contract),
+  // for a writer that can leave them unwritten.
+  template <class Sink, class Hole>
+  bool read_data(Sink&& sink, Hole&& hole);
   // Decodes and drops the current entry's data (also checks it).
   void check_data();
   // After the last header: reads what follows it to the end where a checksum covers it (a
@@ -46,7 +52,10 @@ class Reader {
   [[noreturn]] void fail(int fallback);
 
  private:
-  bool block(const void*& data, size_t& size);
+  // The next piece and where it lies in the entry's data; false at the end, where `offset` is
+  // the entry's length (beyond the last piece when the entry ends in a hole).
+  bool block(const void*& data, size_t& size, int64_t& offset);
+  [[noreturn]] void misplaced_piece();
   std::ptrdiff_t fill(const void** buffer);
   HANDLE file_ = INVALID_HANDLE_VALUE;
   archive* a_ = nullptr;
@@ -56,17 +65,40 @@ class Reader {
   std::string head_;                // the first bytes handed to libarchive, to tell a damaged tar header
   std::optional<Error> error_;      // a failure of ours below libarchive, reported in its place
   bool ended_ = false;              // the last read met the end of the file (no seek since)
+  bool sparse_ = false;             // the current entry has holes: its pieces say where they go
   std::string path_;
   friend struct ReaderCallbacks;
 };
 
-template <class Sink>
-bool Reader::read_data(Sink&& sink) {
+template <class Sink, class Hole>
+bool Reader::read_data(Sink&& sink, Hole&& hole) {
   const void* data;
   size_t size;
-  while (block(data, size))
+  int64_t offset = 0;
+  uint64_t at = 0;  // where the next byte of the entry goes
+  for (;;) {
+    bool more = block(data, size, offset);
+    // Only a sparse entry's pieces are placed; others follow one another.
+    if (sparse_ && offset >= 0 && uint64_t(offset) > at) {
+      if (!hole(uint64_t(offset) - at)) return false;
+      at = uint64_t(offset);
+    } else if (sparse_ && more && uint64_t(offset) != at) {
+      misplaced_piece();
+    }
+    if (!more) return true;
     if (!sink(data, size)) return false;
-  return true;
+    at += size;
+  }
+}
+
+template <class Sink>
+bool Reader::read_data(Sink&& sink) {
+  static const char kZeros[64 * 1024] = {};
+  return read_data(sink, [&](uint64_t n) {
+    for (; n > 0; n -= std::min<uint64_t>(n, sizeof kZeros))
+      if (!sink(kZeros, size_t(std::min<uint64_t>(n, sizeof kZeros)))) return false;
+    return true;
+  });
 }
 
 // What a listing shows of an entry.

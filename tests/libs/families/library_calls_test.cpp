@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -102,6 +104,68 @@ TEST(FamilyLibraries, DataBeyondTheDeclaredSizeStopsAtIt) {
   EXPECT_EQ(0x8017, code) << output;
   EXPECT_FALSE(fs::exists(out / "zeros.bin"));
   for (auto& e : fs::recursive_directory_iterator(dir)) EXPECT_EQ(std::string::npos, e.path().string().find("~ar"));
+}
+
+// A sparse file in a tar (GNU's sparse formats, as `tar -S` writes them) comes out whole: its
+// holes read as zeros, and on the disk they stay holes. ExtractMem gives the same bytes.
+TEST(FamilyLibraries, SparseTarEntriesKeepTheirHoles) {
+  lqrtest::ScratchPrefix prefix("lqr-families-calls");
+  const fs::path dir = prefix.root();
+  // Holes at the start, in the middle and at the end, each many blocks long.
+  const uint64_t size = 24u << 20;
+  const std::pair<uint64_t, std::string> pieces[] = {{1u << 20, std::string(5000, 'A')},
+                                                     {9u << 20, std::string(70000, 'B')},
+                                                     {17u << 20, std::string(100, 'C')}};
+  std::string whole(size, '\0');
+  {
+    fs::create_directories(dir / "src");
+    std::ofstream f(dir / "src" / "holes.bin", std::ios::binary);
+    for (const auto& [at, bytes] : pieces) {
+      f.seekp(std::streamoff(at));
+      f.write(bytes.data(), std::streamsize(bytes.size()));
+      whole.replace(at, bytes.size(), bytes);
+    }
+  }
+  fs::resize_file(dir / "src" / "holes.bin", size);
+
+  HMODULE m = LoadLibraryA("tar32.dll");
+  ASSERT_NE(nullptr, m);
+  auto tar = reinterpret_cast<Main>(reinterpret_cast<void*>(GetProcAddress(m, "Tar")));
+  using ExtractMem = int(WINAPI*)(HWND, LPCSTR, LPBYTE, DWORD, int32_t*, LPWORD, LPDWORD);
+  auto extract_mem = reinterpret_cast<ExtractMem>(reinterpret_cast<void*>(GetProcAddress(m, "TarExtractMem")));
+  ASSERT_TRUE(tar && extract_mem);
+  const struct {
+    const char* file;
+    std::vector<std::string> make;
+  } cases[] = {
+      {"gnu.tar", {"-S", "--format=gnu", "-cf"}},
+      {"pax.tgz", {"-S", "--format=pax", "-czf"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const fs::path archive = dir / c.file, out = dir / (std::string(c.file) + "-out");
+    std::vector<std::string> args = c.make;
+    args.insert(args.end(), {archive.string(), "holes.bin"});
+    lqrtest::RunOptions make("/usr/bin/tar", args);
+    make.work_dir = dir / "src";
+    ASSERT_EQ(0, lqrtest::Run(make).exit_code);
+
+    std::string line = "x -f \"" + WindowsPath(archive) + "\" -o \"" + WindowsPath(out) + "\\\"";
+    char output[4096] = "";
+    ASSERT_EQ(0, tar(nullptr, line.c_str(), output, sizeof output)) << output;
+    EXPECT_TRUE(lqrtest::ReadFile(out / "holes.bin") == whole) << "the extracted file differs";
+    struct stat st {};
+    ASSERT_EQ(0, stat((out / "holes.bin").c_str(), &st));
+    EXPECT_LT(uint64_t(st.st_blocks) * 512, size / 4) << "the holes were written out";
+
+    std::string buffer(size + 1, 'x');
+    DWORD written = 0;
+    std::string mem_line = "-f \"" + WindowsPath(archive) + "\" \"holes.bin\"";
+    EXPECT_EQ(0, extract_mem(nullptr, mem_line.c_str(), reinterpret_cast<LPBYTE>(buffer.data()), DWORD(buffer.size()),
+                             nullptr, nullptr, &written));
+    EXPECT_EQ(size, written);
+    EXPECT_TRUE(buffer.compare(0, size, whole) == 0) << "ExtractMem's bytes differ";
+  }
 }
 
 }  // namespace
