@@ -27,6 +27,15 @@ seed zip-stored-no-folders 1 3 stored.zip
 seed zip-symlink 1 0 link.zip
 (cd src && bsdtar -cf ../plain.tar readme.txt sub)
 seed tar 3 0 plain.tar
+# A sparse file: a hole, data, a hole, data, a hole; GNU's old and PAX sparse formats.
+mkdir sparse
+printf 'data' | dd of=sparse/holes.bin bs=1 seek=9000 conv=notrunc status=none
+printf 'more' | dd of=sparse/holes.bin bs=1 seek=30000 conv=notrunc status=none
+truncate -s 40000 sparse/holes.bin
+(cd sparse && tar -S --format=gnu -cf ../sparse-gnu.tar holes.bin)
+seed tar-sparse-gnu 3 0 sparse-gnu.tar
+(cd sparse && tar -S --format=pax -cf ../sparse-pax.tar holes.bin)
+seed tar-sparse-pax 3 0 sparse-pax.tar
 (cd src && bsdtar -czf ../names.tgz readme.txt 日本語)
 seed tgz-japanese 3 2 names.tgz
 (cd src && tar -cjf ../gnu.tar.bz2 sub link)
