@@ -127,6 +127,7 @@ HARC TYZ1Dll::OpenArchive(HWND hwnd, const std::string& fileName, DWORD mode) {
 
 int TYZ1Dll::FindFirst(HARC harc, const std::string& wildName, TIndivisualInfo& info) {
   int result = TArchiverDll::FindFirst(harc, wildName, info);
+  PasswordsAnswered = 0;
   for (int asked = 0; result == PasswordNeeded && asked < MaxPasswordPrompts; ++asked) {
     if (!Resolve(FPasswordDialog, "PasswordDialog", false)) break;
     char password[PasswordBufferSize] = {};
@@ -134,6 +135,7 @@ int TYZ1Dll::FindFirst(HARC harc, const std::string& wildName, TIndivisualInfo& 
     if (answer >= 0) {
       password[PasswordBufferSize - 1] = 0;
       SetDefaultPassword(harc, password);
+      ++PasswordsAnswered;
     }
     // The password has been handed over; do not leave it on the stack.
     volatile char* wipe = password;
@@ -173,6 +175,8 @@ bool TYZ1::NeedsPassword(const std::string& fileName) {
   constexpr int Protected = 2;  // the library's answer for an archive with a password
   return Binding().GetArchiveType(ExpandFileName(fileName)) == Protected;
 }
+
+bool TYZ1::PromptAnswered() { return Yz1Dll && Yz1Dll->PasswordsAnswered > 0; }
 
 void TYZ1::FreeDll() {
   TYZ1Dll* dll = Yz1Dll;

@@ -21,6 +21,8 @@ class TYZ1Dll : public TArchiverDll {
 
   // The window last given to OpenArchive: the owner of the password prompt.
   HWND OwnerWindow = nullptr;
+  // Passwords typed at the prompt during the last FindFirst.
+  int PasswordsAnswered = 0;
 
   HARC OpenArchive(HWND hwnd, const std::string& fileName, DWORD mode) override;
   // Asks for a password and tries again while the library answers "password needed"; gives up
@@ -51,6 +53,9 @@ class TYZ1 : public TArchiver {
   static void SetDefaultPassword(const std::string& password);
   // True when the file is a Yz1 archive that needs a password (loading the library).
   static bool NeedsPassword(const std::string& fileName);
+  // True when the last listing asked for a password and was given one at the prompt (one that
+  // did not open the archive, when the listing failed for want of a password).
+  static bool PromptAnswered();
   static const TArchiverClass Class;
 
   HARC FindOpen(HWND hwnd, const std::string& archiveName, DWORD mode) override;

@@ -89,6 +89,9 @@ TEST_F(LqrArc, ProtectedFolderListsExtractsAndComparesEqual) {
   EXPECT_NE(std::string::npos, refused.err.find("32778")) << refused.err;
   // The prompt showed once and was cancelled (nothing left in the script); nothing was listed.
   EXPECT_EQ("password \"Password\" \"Enter the password for \\\"pack.yz1\\\":\"\n", refused.out);
+  // Four wrong answers at the prompt: a wrong password, not a missing one.
+  Result wrongTyped = run({"list", archive.string()}, "password a;password b;password c;password d");
+  EXPECT_EQ(8, wrongTyped.code) << wrongTyped.err;
 
   Result extracted = run({"--password", "s3cret pw", "-C", (dir_ / "out").string(), "extract", archive.string()});
   ASSERT_EQ(0, extracted.code) << extracted.err;

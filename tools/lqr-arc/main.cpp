@@ -261,7 +261,8 @@ void List(TArchiveFile& arc, const Request& r) {
     if (code != -1) break;
   }
   arc.FindClose();
-  if (code != -1) CheckResult(arc, "list", code, r.HasPassword);
+  // A password typed at the prompt counts as one given.
+  if (code != -1) CheckResult(arc, "list", code, r.HasPassword || TYZ1::PromptAnswered());
 }
 
 // What an extraction will write, from the listing, for --progress: false when it cannot be known
