@@ -35,9 +35,9 @@ bool Fail(const std::string& copyName, DWORD error) {
   SetLastError(error ? error : ERROR_WRITE_FAULT);
   return false;
 }
-}  // namespace
 
-bool CopyFileDurably(const std::string& source, const std::string& copyName, bool keepMetadata) {
+// The copy's data reaches the disk before it is closed (flush), or is only on its way there.
+bool CopyFileData(const std::string& source, const std::string& copyName, bool keepMetadata, bool flush) {
   DWORD attributes = GetFileAttributesA(source.c_str());
   THandleCloser in(CreateFileA(source.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -58,17 +58,23 @@ bool CopyFileDurably(const std::string& source, const std::string& copyName, boo
         !SetFileTime(out.Get(), &created, &accessed, &written))
       return Fail(copyName, GetLastError());
   }
-  if (!FlushFile(out.Get())) return Fail(copyName, GetLastError());
+  if (!(flush ? FlushFile(out.Get()) : StartWriteBack(out.Get()))) return Fail(copyName, GetLastError());
   if (!out.Close()) return Fail(copyName, GetLastError());
   if (keepMetadata && !SetAttributes(copyName, attributes)) return Fail(copyName, GetLastError());
   return true;
 }
 
+}  // namespace
+
+bool CopyFileDurably(const std::string& source, const std::string& copyName, bool keepMetadata) {
+  return CopyFileData(source, copyName, keepMetadata, true);
+}
+
 bool CopyWholeFile(const std::string& source, const std::string& destination) {
   std::string copyName = destination + ".~lqrcopy";
   DeleteFileA(copyName.c_str());  // a leftover of an interrupted copy
-  if (!CopyFileDurably(source, copyName, false)) return false;
-  if (!MoveEntry(copyName, destination, true)) {
+  if (!CopyFileData(source, copyName, false, false)) return false;
+  if (!MoveEntry(copyName, destination, true, false)) {
     DWORD error = GetLastError();
     DeleteFileA(copyName.c_str());
     SetLastError(error);

@@ -62,4 +62,6 @@ bool WriteAll(HANDLE file, const void* data, size_t size) {
 
 bool FlushFile(HANDLE file) { return Noted(FlushFileBuffers(file) != FALSE); }
 
+bool StartWriteBack(HANDLE file) { return lqr_StartWriteBack(file) != FALSE; }
+
 bool FlushVolume(HANDLE anyFileOnIt) { return Noted(lqr_FlushVolume(anyFileOnIt) != FALSE); }

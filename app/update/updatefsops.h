@@ -26,5 +26,7 @@ bool SetAttributes(const std::string& path, DWORD attributes);
 HANDLE CreateNewFile(const std::string& path);
 bool WriteAll(HANDLE file, const void* data, size_t size);
 bool FlushFile(HANDLE file);
+// Starts writing the file's data to disk without waiting: a later FlushVolume makes it last.
+bool StartWriteBack(HANDLE file);
 // Makes everything written to the volume that holds the file last: data, names, folders.
 bool FlushVolume(HANDLE anyFileOnIt);
