@@ -87,15 +87,9 @@ TEST(UpdateRecovery, KilledAfterEveryChange) {
   ASSERT_EQ(apptest::Join(Messages(clean)), apptest::Join({Message("Update Completed.")}));
   const auto updated = apptest::Snapshot(install, false);
 
-  // Every change in the normal build; under the sanitizers, whose runs are several times slower,
-  // every fifth, so that the whole suite stays within CI's time.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  const int step = 5;
-#else
-  const int step = 1;
-#endif
+  // Every change, in every build: under the sanitizers the whole test takes about a minute.
   bool finished = false;
-  for (int n = 1; n < 500 && !finished; n += step) {
+  for (int n = 1; n < 500 && !finished; ++n) {
     SCOPED_TRACE("killed after change " + std::to_string(n));
     CopyTree(saved, install);
     lqrtest::WriteFile(package, packageBytes);
