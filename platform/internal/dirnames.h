@@ -17,8 +17,8 @@ std::string find_name_ignoring_case(const std::string& dir, const struct stat& d
 // Drops every cached folder.
 void reset_folder_names();
 
-// The cache starts once the process has read this many entries in plain scans (a short program
-// never pays for watching folders); 0 starts it at the next lookup.
+// The cache starts once the process has read this many more entries in plain scans (a short
+// program never pays for watching folders); 0 starts it at the next lookup.
 void cache_folder_names_from(size_t entries);
 
 }  // namespace winapi

@@ -134,7 +134,10 @@ class FolderNames {
     drop_all();
   }
 
-  void cache_from(size_t entries) { threshold_ = entries; }
+  void cache_from(size_t entries) {
+    scanned_ = 0;
+    threshold_ = entries;
+  }
 
  private:
   bool ready() {

@@ -440,6 +440,41 @@ TEST_F(RememberedPaths, MoreChangesThanTheEventQueueHolds) {
   EXPECT_TRUE(resolve("C:\\Data\\late.txt").exists);
 }
 
+// Watching folders costs a process about 13 ms when it ends, so a program that looks up only a
+// few names scans instead; one that reads many entries in scans starts the cache.
+TEST_F(Paths, FoldersAreWatchedOnlyOnceScansAddUp) {
+  for (int i = 0; i < 700; ++i) ScratchPrefix::write(drive_c_ / "Big" / ("f" + std::to_string(i)), "");
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    auto watching = [] {
+      for (const auto& e : fs::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        if (fs::read_symlink(e.path(), error).string() == "anon_inode:inotify") return true;
+      }
+      return false;
+    };
+    auto exists = [](const char* path) {
+      winapi::ResolvedPath out;
+      DWORD error = 0;
+      return winapi::resolve_path(path, out, error) && out.exists;
+    };
+    winapi::cache_folder_names_from(600);
+    // Another case than on the disk: each lookup reads folders.
+    for (int i = 0; i < 5; ++i)
+      if (!exists("C:\\DATA\\readme.txt") || exists("C:\\DATA\\none.txt")) _exit(1);
+    if (watching()) _exit(2);
+    if (exists("C:\\BIG\\none")) _exit(3);  // reads all 700 names
+    if (!exists("C:\\BIG\\F1")) _exit(4);
+    _exit(watching() ? 0 : 5);
+  }
+  int status = 0;
+  ASSERT_EQ(child, waitpid(child, &status, 0));
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(0, WEXITSTATUS(status)) << "1: lookups wrong, 2: watching after a few small scans, 3/4: lookups in the "
+                                       "big folder wrong, 5: not watching after many entries";
+}
+
 TEST_F(RememberedPaths, ForkedChildLeavesTheParentsViewAlone) {
   const fs::path data = drive_c_ / "Data";
   EXPECT_FALSE(resolve("C:\\Data\\forked.txt").exists);
