@@ -26,6 +26,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using lqrtest::OnDriveZ;
 using lqrtest::ReadFile;
 using lqrtest::WriteFile;
 
@@ -38,13 +39,6 @@ const fs::path& Root() {
   return prefix.root();
 }
 [[maybe_unused]] const fs::path& RootAtStart = Root();
-
-std::string Win(const fs::path& p) {
-  std::string s = "Z:" + p.string();
-  for (char& c : s)
-    if (c == '/') c = '\\';
-  return s;
-}
 
 const char* const Settings[] = {"PROGRESS", "STATE", "OUTPUT", "OUTPUTFILL", "RESULT",    "OPEN",
                                 "ENTRIES",  "FINDEND", "FINDFIRST", "DOSDATE", "DOSTIME", "UNTERMINATED",
@@ -324,11 +318,11 @@ TEST_F(FamilyDrivers, ZipWithoutSomeLibraries) {
     TZip32 zip;
     fs::path archive = dir_ / "old.zip";
     WriteFile(archive, "old archive");
-    EXPECT_EQ(0, zip.PackFiles(nullptr, Win(archive), o, "C:\\W", TFileArray(), false, output));
+    EXPECT_EQ(0, zip.PackFiles(nullptr, OnDriveZ(archive), o, "C:\\W", TFileArray(), false, output));
     EXPECT_FALSE(fs::exists(archive));
     EXPECT_EQ(0, zip.UnpackFiles(nullptr, "A.ZIP", o, "C:\\W", TFileArray(), false, output));
     EXPECT_NE(0, zip.CheckArchive("A.ZIP", 0, 0));
-    std::vector<std::string> expected = {"lmzip32: Zip -ru  \"" + Win(archive) + "\"  out=null",
+    std::vector<std::string> expected = {"lmzip32: Zip -ru  \"" + OnDriveZ(archive) + "\"  out=null",
                                          "lmzip32: Unzip -x  \"A.ZIP\" \"C:\\W\\\"  out=null",
                                          "lmzip32: CheckArchive A.ZIP 0"};
     EXPECT_EQ(expected, Calls());
@@ -520,32 +514,32 @@ TEST_F(FamilyDrivers, SelfExtractors) {
   TZip32 zip;
   // The stub must be on the search path; nothing is written without it.
   o.gw = 1;
-  EXPECT_THROW(zip.MakeSfx(nullptr, Win(archive), o, Win(dest), output), ESfxNoRequiredFile);
+  EXPECT_THROW(zip.MakeSfx(nullptr, OnDriveZ(archive), o, OnDriveZ(dest), output), ESfxNoRequiredFile);
   EXPECT_TRUE(fs::is_empty(dest));
   WriteFile(system / "sfx32gui.dat", "STUB32:");
   WriteFile(system / "sfx16.dat", "STUB16:");
-  EXPECT_EQ(0, zip.MakeSfx(nullptr, Win(archive), o, Win(dest), output));
+  EXPECT_EQ(0, zip.MakeSfx(nullptr, OnDriveZ(archive), o, OnDriveZ(dest), output));
   EXPECT_EQ("STUB32:ARCHIVE", ReadFile(dest / "pack.EXE"));
-  EXPECT_EQ("-A " + Win(dest / "pack.EXE"), zip.CommandLine);
-  EXPECT_EQ("zip32j: Zip -A " + Win(dest / "pack.EXE") + " out=null", Calls().back());
+  EXPECT_EQ("-A " + OnDriveZ(dest / "pack.EXE"), zip.CommandLine);
+  EXPECT_EQ("zip32j: Zip -A " + OnDriveZ(dest / "pack.EXE") + " out=null", Calls().back());
   o.gw = 0;
-  EXPECT_EQ(0, zip.MakeSfx(nullptr, Win(archive), o, "", output));
+  EXPECT_EQ(0, zip.MakeSfx(nullptr, OnDriveZ(archive), o, "", output));
   EXPECT_EQ("STUB16:ARCHIVE", ReadFile(dir_ / "pack.EXE"));
 
   // tar: the stub and the archive, no library call, CommandLine untouched; bzip2 refused.
   TTgz32 tgz;
   TBZ232 bz2;
   tgz.CommandLine = "before";
-  EXPECT_THROW(tgz.MakeSfx(nullptr, Win(archive), o, Win(dest), output), ESfxNoRequiredFile);
+  EXPECT_THROW(tgz.MakeSfx(nullptr, OnDriveZ(archive), o, OnDriveZ(dest), output), ESfxNoRequiredFile);
   WriteFile(system / "kmtarsef.exe", "TARSTUB:");
   ClearJournal();
   WriteFile(dir_ / "t.tgz", "TGZ");
-  EXPECT_EQ(0, tgz.MakeSfx(nullptr, Win(dir_ / "t.tgz"), o, Win(dest), output));
+  EXPECT_EQ(0, tgz.MakeSfx(nullptr, OnDriveZ(dir_ / "t.tgz"), o, OnDriveZ(dest), output));
   EXPECT_EQ("TARSTUB:TGZ", ReadFile(dest / "t.EXE"));
   EXPECT_EQ("before", tgz.CommandLine);
   EXPECT_TRUE(Calls().empty());
   try {
-    bz2.MakeSfx(nullptr, Win(dir_ / "t.tgz"), o, Win(dest), output);
+    bz2.MakeSfx(nullptr, OnDriveZ(dir_ / "t.tgz"), o, OnDriveZ(dest), output);
     FAIL();
   } catch (const ESfxNoRequiredFile&) {
     FAIL() << "bzip2 is refused before any stub is looked for";
@@ -556,22 +550,22 @@ TEST_F(FamilyDrivers, SelfExtractors) {
   // 7-Zip: no 16-bit stub; module, configuration and archive; a chosen module.
   TSevenZip32 sz;
   o.gw = 0;
-  EXPECT_THROW(sz.MakeSfx(nullptr, Win(archive), o, Win(dest), output), EArchiver);
+  EXPECT_THROW(sz.MakeSfx(nullptr, OnDriveZ(archive), o, OnDriveZ(dest), output), EArchiver);
   o.gw = 1;
-  EXPECT_THROW(sz.MakeSfx(nullptr, Win(archive), o, Win(dest), output), ESfxNoRequiredFile);
+  EXPECT_THROW(sz.MakeSfx(nullptr, OnDriveZ(archive), o, OnDriveZ(dest), output), ESfxNoRequiredFile);
   EXPECT_STREQ("7z.sfx", SfxModuleName);
   WriteFile(system / "7z.sfx", "7ZSTUB:");
   WriteFile(dir_ / "config.txt", "CONFIG:");
-  const std::string config = Win(dir_ / "config.txt");
+  const std::string config = OnDriveZ(dir_ / "config.txt");
   SfxConfigName = config.c_str();
   fs::remove(dir_ / "pack.EXE");  // names differ only in case
-  EXPECT_EQ(0, sz.MakeSfx(nullptr, Win(archive), o, "", output));
+  EXPECT_EQ(0, sz.MakeSfx(nullptr, OnDriveZ(archive), o, "", output));
   EXPECT_EQ("7ZSTUB:CONFIG:ARCHIVE", ReadFile(dir_ / "pack.exe"));
   SfxConfigName = nullptr;
-  EXPECT_EQ(0, sz.MakeSfx(nullptr, Win(archive), o, "", output));
+  EXPECT_EQ(0, sz.MakeSfx(nullptr, OnDriveZ(archive), o, "", output));
   EXPECT_EQ("7ZSTUB:ARCHIVE", ReadFile(dir_ / "pack.exe"));
   SfxModuleName = SfxModuleNames[3];
-  EXPECT_THROW(sz.MakeSfx(nullptr, Win(archive), o, Win(dest), output), ESfxNoRequiredFile);
+  EXPECT_THROW(sz.MakeSfx(nullptr, OnDriveZ(archive), o, OnDriveZ(dest), output), ESfxNoRequiredFile);
   SfxModuleName = nullptr;
 }
 
@@ -580,7 +574,7 @@ TEST_F(FamilyDrivers, ContentTestsAndDetection) {
   WriteFile(tarc, "TARC and more");
   fs::path other = dir_ / "other.bin";
   WriteFile(other, "nothing");
-  const std::string name = Win(tarc);
+  const std::string name = OnDriveZ(tarc);
   // Every recording library opens a "TARC" file; the last family in the order (LHA) wins.
   setenv("TARC_ARCHIVETYPE", "0", 1);
   EXPECT_EQ(atLha, DetectArchiverType(name, false));
@@ -602,13 +596,13 @@ TEST_F(FamilyDrivers, ContentTestsAndDetection) {
               {"6", atBZ2},  {"7", atBZ2}, {"8", atNone}, {"-1", atNone}};
   for (const Row& row : rows) {
     setenv("TARC_ARCHIVETYPE", row.type, 1);
-    EXPECT_EQ(row.expected, IsTarArchive(Win(other))) << row.type;
-    EXPECT_EQ(row.expected, DetectArchiverType(Win(other), false)) << row.type;
+    EXPECT_EQ(row.expected, IsTarArchive(OnDriveZ(other))) << row.type;
+    EXPECT_EQ(row.expected, DetectArchiverType(OnDriveZ(other), false)) << row.type;
   }
   EXPECT_TRUE(IsSevenZipArchive(name));
-  EXPECT_FALSE(IsSevenZipArchive(Win(other)));
+  EXPECT_FALSE(IsSevenZipArchive(OnDriveZ(other)));
   EXPECT_TRUE(IsRarArchive(name) && IsArjArchive(name) && IsCabArchive(name) && IsBgaArchive(name));
-  EXPECT_FALSE(IsBgaArchive(Win(dir_ / "missing.bin")));
+  EXPECT_FALSE(IsBgaArchive(OnDriveZ(dir_ / "missing.bin")));
 }
 
 TEST_F(FamilyDrivers, TypeByExtension) {
@@ -642,7 +636,7 @@ TEST_F(FamilyDrivers, MissingLibrariesAreNamed) {
       EXPECT_NE(std::string::npos, e.Message().find(row.dll)) << e.Message();
     }
   }
-  EXPECT_EQ(atNone, DetectArchiverType(Win(dir_ / "x.bin"), false));
+  EXPECT_EQ(atNone, DetectArchiverType(OnDriveZ(dir_ / "x.bin"), false));
   // The ZIP driver is made without its libraries.
   EXPECT_NO_THROW(std::unique_ptr<TArchiver>(ArchiverClassOfType(atZip)->Create()));
 }

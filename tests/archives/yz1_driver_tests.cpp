@@ -17,6 +17,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using lqrtest::OnDriveZ;
 
 // "Yz1 形式書庫を扱うには ", " か ", " が必要です。"
 const std::string NeedHead = "Yz1 \x8C`\x8E\xAE\x8F\x91\x8C\xC9\x82\xF0\x88\xB5\x82\xA4\x82\xC9\x82\xCD ";
@@ -37,13 +38,6 @@ const fs::path& Root() {
   return prefix.root();
 }
 [[maybe_unused]] const fs::path& RootAtStart = Root();
-
-std::string Win(const fs::path& p) {
-  std::string s = "Z:" + p.string();
-  for (char& c : s)
-    if (c == '/') c = '\\';
-  return s;
-}
 
 using lqrtest::ReadFile;
 using lqrtest::WriteFile;
@@ -71,7 +65,7 @@ class Yz1Driver : public ::testing::Test {
     TArchiverOptions options;
     if (!password.empty()) options.UserOptions = " -p" + password;
     std::string output(1000, '\0');
-    EXPECT_EQ(0, driver_->PackFiles(nullptr, Win(archive), options, Win(src), TFileArray(), false, output))
+    EXPECT_EQ(0, driver_->PackFiles(nullptr, OnDriveZ(archive), options, OnDriveZ(src), TFileArray(), false, output))
         << driver_->CommandLine;
     return archive;
   }
@@ -124,12 +118,12 @@ TEST_F(Yz1Driver, ProgressHandlerAddsSwitchIAndReceivesEvents) {
   fs::path archive = MakeArchive("p.yz1");
   TArchiveFile arc(nullptr);
   arc.SetOutputSize(2000);
-  arc.SetFileName(Win(archive));
+  arc.SetFileName(OnDriveZ(archive));
   ASSERT_EQ(atYz1, arc.ArchiverType());
   int events = 0;
   arc.OnProgress = [&](TObject*, int, TExtractingInfoEx*, bool&) { ++events; };
-  EXPECT_EQ(0, arc.UnpackFiles(nullptr, nullptr, Win(dir_ / "out"), TFileArray()));
-  EXPECT_EQ("x -+ -i  \"" + Win(archive) + "\" \"" + Win(dir_ / "out") + "\\\" ", arc.CommandLine());
+  EXPECT_EQ(0, arc.UnpackFiles(nullptr, nullptr, OnDriveZ(dir_ / "out"), TFileArray()));
+  EXPECT_EQ("x -+ -i  \"" + OnDriveZ(archive) + "\" \"" + OnDriveZ(dir_ / "out") + "\\\" ", arc.CommandLine());
   EXPECT_GT(events, 0);
   EXPECT_EQ("alpha\n", ReadFile(dir_ / "out" / "a.txt"));
   EXPECT_EQ(std::string(5000, 'b'), ReadFile(dir_ / "out" / "sub" / "b.txt"));
@@ -140,9 +134,9 @@ TEST_F(Yz1Driver, LibraryCodesComeBackUnchanged) {
   std::string output(1000, '\0');
   fs::path notArchive = dir_ / "plain.yz1";
   WriteFile(notArchive, "not an archive at all");
-  EXPECT_EQ(0x8019, driver_->UnpackFiles(nullptr, Win(notArchive), options, Win(dir_ / "out"), TFileArray(), false,
-                                         output));
-  EXPECT_EQ("x -+  \"" + Win(notArchive) + "\" \"" + Win(dir_ / "out") + "\\\" ", driver_->CommandLine);
+  EXPECT_EQ(0x8019, driver_->UnpackFiles(nullptr, OnDriveZ(notArchive), options, OnDriveZ(dir_ / "out"), TFileArray(),
+                                         false, output));
+  EXPECT_EQ("x -+  \"" + OnDriveZ(notArchive) + "\" \"" + OnDriveZ(dir_ / "out") + "\\\" ", driver_->CommandLine);
   EXPECT_FALSE(fs::exists(dir_ / "out" / "plain"));
 }
 
@@ -157,11 +151,11 @@ TEST_F(Yz1Driver, UnsupportedOperationsRaise) {
 
 TEST_F(Yz1Driver, CheckArchive) {
   fs::path archive = MakeArchive("c.yz1");
-  EXPECT_NE(0, driver_->CheckArchive(Win(archive), 0, 0));
+  EXPECT_NE(0, driver_->CheckArchive(OnDriveZ(archive), 0, 0));
   std::string bytes = ReadFile(archive);
   bytes[bytes.size() / 2] ^= 0x40;
   WriteFile(dir_ / "flipped.yz1", bytes);
-  EXPECT_EQ(0, driver_->CheckArchive(Win(dir_ / "flipped.yz1"), 0, 0));
+  EXPECT_EQ(0, driver_->CheckArchive(OnDriveZ(dir_ / "flipped.yz1"), 0, 0));
 }
 
 TEST_F(Yz1Driver, ContentTestAndRegistration) {
@@ -186,12 +180,12 @@ TEST_F(Yz1Driver, ContentTestAndRegistration) {
       {dir_ / "missing.yz1", false},
   };
   for (const Row& row : rows) {
-    EXPECT_EQ(row.expected, IsYz1Archive(Win(row.file))) << row.file;
-    EXPECT_EQ(row.expected ? atYz1 : atNone, DetectArchiverType(Win(row.file), false)) << row.file;
+    EXPECT_EQ(row.expected, IsYz1Archive(OnDriveZ(row.file))) << row.file;
+    EXPECT_EQ(row.expected ? atYz1 : atNone, DetectArchiverType(OnDriveZ(row.file), false)) << row.file;
   }
   // By content also behind a stub, as for self-extractors.
   WriteFile(dir_ / "renamed.dat", bytes);
-  EXPECT_TRUE(IsYz1Archive(Win(dir_ / "renamed.dat")));
+  EXPECT_TRUE(IsYz1Archive(OnDriveZ(dir_ / "renamed.dat")));
 }
 
 // One test, because the prompts take the script's answers in order: a cancelled prompt is the
@@ -200,7 +194,7 @@ TEST_F(Yz1Driver, PasswordRetry) {
   fs::path archive = MakeArchive("locked.yz1", "s3cret");
   TIndivisualInfo info{};
   auto firstResult = [&] {
-    HARC h = driver_->FindOpen(nullptr, Win(archive), 0);
+    HARC h = driver_->FindOpen(nullptr, OnDriveZ(archive), 0);
     EXPECT_NE(nullptr, h);
     int code = driver_->FindFirst(h, info, "");
     driver_->FindClose(h);
@@ -220,7 +214,7 @@ TEST_F(Yz1Driver, PasswordRetry) {
 
 TEST_F(Yz1Driver, ListsEntriesWithTimesAndSizes) {
   fs::path archive = MakeArchive("l.yz1");
-  HARC h = driver_->FindOpen(nullptr, Win(archive), 0);
+  HARC h = driver_->FindOpen(nullptr, OnDriveZ(archive), 0);
   ASSERT_NE(nullptr, h);
   std::vector<std::string> names;
   TIndivisualInfo info{};
@@ -235,7 +229,7 @@ TEST_F(Yz1Driver, ListsEntriesWithTimesAndSizes) {
   }
   EXPECT_EQ(0, driver_->FindClose(h));
   EXPECT_EQ((std::vector<std::string>{"a.txt", "sub", "sub\\b.txt"}), names);
-  EXPECT_EQ(nullptr, driver_->FindOpen(nullptr, Win(dir_ / "missing.yz1"), 0));
+  EXPECT_EQ(nullptr, driver_->FindOpen(nullptr, OnDriveZ(dir_ / "missing.yz1"), 0));
 }
 
 TEST_F(Yz1Driver, MakeSfx) {
@@ -246,7 +240,7 @@ TEST_F(Yz1Driver, MakeSfx) {
   fs::create_directories(dir_ / "out");
   std::string previous = GetCurrentDir();
   // The stubs are found along the search path, which includes the current folder.
-  ASSERT_TRUE(SetCurrentDir(Win(stubs)));
+  ASSERT_TRUE(SetCurrentDir(OnDriveZ(stubs)));
   TArchiverOptions options;
   std::string output = "untouched";
   driver_->CommandLine = "before";
@@ -255,25 +249,25 @@ TEST_F(Yz1Driver, MakeSfx) {
   const std::string trailer = {static_cast<char>(n >> 24), static_cast<char>(n >> 16), static_cast<char>(n >> 8),
                                static_cast<char>(n)};
 
-  EXPECT_EQ(0, driver_->MakeSfx(nullptr, Win(archive), options, Win(dir_ / "out"), output));
+  EXPECT_EQ(0, driver_->MakeSfx(nullptr, OnDriveZ(archive), options, OnDriveZ(dir_ / "out"), output));
   EXPECT_EQ("DOS-STUB" + archiveBytes + trailer, ReadFile(dir_ / "out" / "pack.exe"));
   EXPECT_EQ("untouched", output);
   EXPECT_EQ("before", driver_->CommandLine);
   // Nothing else is left in the destination (the output is written under a temporary name).
   EXPECT_EQ(1, std::distance(fs::directory_iterator(dir_ / "out"), fs::directory_iterator()));
   // With a trailing backslash, and without a destination: beside the archive.
-  EXPECT_EQ(0, driver_->MakeSfx(nullptr, Win(archive), options, Win(dir_ / "out") + "\\", output));
-  EXPECT_EQ(0, driver_->MakeSfx(nullptr, Win(archive), options, "", output));
+  EXPECT_EQ(0, driver_->MakeSfx(nullptr, OnDriveZ(archive), options, OnDriveZ(dir_ / "out") + "\\", output));
+  EXPECT_EQ(0, driver_->MakeSfx(nullptr, OnDriveZ(archive), options, "", output));
   EXPECT_EQ(ReadFile(dir_ / "out" / "pack.exe"), ReadFile(dir_ / "pack.exe"));
   // Win32: yzw32cui.sfx is missing, yzdec.exe is taken; the result is still an archive.
   options.gw = 1;
-  EXPECT_EQ(0, driver_->MakeSfx(nullptr, Win(archive), options, Win(dir_ / "out"), output));
+  EXPECT_EQ(0, driver_->MakeSfx(nullptr, OnDriveZ(archive), options, OnDriveZ(dir_ / "out"), output));
   EXPECT_EQ("WIN32-DECODER" + archiveBytes + trailer, ReadFile(dir_ / "out" / "pack.exe"));
-  EXPECT_TRUE(IsYz1Archive(Win(dir_ / "out" / "pack.exe")));
+  EXPECT_TRUE(IsYz1Archive(OnDriveZ(dir_ / "out" / "pack.exe")));
 
   fs::remove(stubs / "yzdec.exe");
   try {
-    driver_->MakeSfx(nullptr, Win(archive), options, Win(dir_ / "out"), output);
+    driver_->MakeSfx(nullptr, OnDriveZ(archive), options, OnDriveZ(dir_ / "out"), output);
     ADD_FAILURE() << "no error without a Win32 stub";
   } catch (const EArchiver& e) {
     EXPECT_EQ("yz1 \x8F\x91\x8C\xC9\x82\xA9\x82\xE7\x82\xCCWin32\x8E\xA9\x8C\xC8\x89\xF0\x93\x80\x8F\x91\x8C\xC9\x82\xCC"
@@ -283,7 +277,7 @@ TEST_F(Yz1Driver, MakeSfx) {
   options.gw = -1;
   fs::remove(stubs / "yzdos16.sfx");
   try {
-    driver_->MakeSfx(nullptr, Win(archive), options, Win(dir_ / "out"), output);
+    driver_->MakeSfx(nullptr, OnDriveZ(archive), options, OnDriveZ(dir_ / "out"), output);
     ADD_FAILURE() << "no error without a DOS stub";
   } catch (const EArchiver& e) {
     EXPECT_EQ("yz1 \x8F\x91\x8C\xC9\x82\xA9\x82\xE7\x82\xCC" "DOS\x8E\xA9\x8C\xC8\x89\xF0\x93\x80\x8F\x91\x8C\xC9\x82\xCC"
@@ -293,7 +287,8 @@ TEST_F(Yz1Driver, MakeSfx) {
   // A missing archive: the stream error propagates and no output appears.
   WriteFile(stubs / "yzdos16.sfx", "DOS-STUB");
   fs::remove(dir_ / "out" / "pack.exe");
-  EXPECT_THROW(driver_->MakeSfx(nullptr, Win(dir_ / "nothing.yz1"), options, Win(dir_ / "out"), output), Exception);
+  EXPECT_THROW(driver_->MakeSfx(nullptr, OnDriveZ(dir_ / "nothing.yz1"), options, OnDriveZ(dir_ / "out"), output),
+               Exception);
   EXPECT_TRUE(fs::is_empty(dir_ / "out"));
   SetCurrentDir(previous);
 }
@@ -323,7 +318,7 @@ TEST_F(Yz1Driver, LoaderNames) {
       EXPECT_EQ(NeedHead + row.names + NeedTail, e.Message());
     }
     EXPECT_EQ(nullptr, Yz1Dll);
-    EXPECT_FALSE(IsYz1Archive(Win(Root() / "anything.yz1")));
+    EXPECT_FALSE(IsYz1Archive(OnDriveZ(Root() / "anything.yz1")));
   }
   // With the first name null only the second is tried, and it loads.
   TYZ1::FreeDll();

@@ -36,4 +36,11 @@ std::map<std::string, std::string> Tree(const std::filesystem::path& root) {
   return out;
 }
 
+std::string OnDriveZ(const std::filesystem::path& path) {
+  std::string s = "Z:" + path.string();
+  for (char& c : s)
+    if (c == '/') c = '\\';
+  return s;
+}
+
 }  // namespace lqrtest

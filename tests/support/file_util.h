@@ -16,4 +16,7 @@ void WriteFile(const std::filesystem::path& path, const std::string& bytes);
 // Empty when root does not exist.
 std::map<std::string, std::string> Tree(const std::filesystem::path& root);
 
+// A host path as the prefix's Windows programs name it: through drive Z:, which maps "/".
+std::string OnDriveZ(const std::filesystem::path& path);
+
 }  // namespace lqrtest

@@ -111,12 +111,7 @@ TEST_F(LqrArc, ProtectedFolderListsExtractsAndComparesEqual) {
 
 TEST_F(LqrArc, RoundTripWithoutPasswordThroughWindowsPaths) {
   fs::path src = make_tree();
-  auto win = [](const fs::path& p) {
-    std::string s = "Z:" + p.string();
-    for (char& c : s)
-      if (c == '/') c = '\\';
-    return s;
-  };
+  auto win = [](const fs::path& p) { return lqrtest::OnDriveZ(p); };
   // Relative names are taken in the current folder, as Windows does.
   Result packed = run({"-C", win(src), "pack", "plain.yz1"});
   ASSERT_EQ(0, packed.code) << packed.err;

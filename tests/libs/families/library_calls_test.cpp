@@ -18,13 +18,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string WindowsPath(const fs::path& p) {
-  std::string s = "Z:" + p.string();
-  for (char& c : s)
-    if (c == '/') c = '\\';
-  return s;
-}
+using lqrtest::OnDriveZ;
 
 using Main = int(WINAPI*)(HWND, LPCSTR, LPSTR, DWORD);
 
@@ -59,7 +53,7 @@ TEST(FamilyLibraries, BaseFolderBySwitchWithoutBackslash) {
     auto main = reinterpret_cast<Main>(reinterpret_cast<void*>(GetProcAddress(m, c.entry)));
     ASSERT_NE(nullptr, main);
     std::string line;
-    for (char ch : c.line) line += ch == 'A' ? WindowsPath(archive) : ch == 'D' ? WindowsPath(out) : std::string(1, ch);
+    for (char ch : c.line) line += ch == 'A' ? OnDriveZ(archive) : ch == 'D' ? OnDriveZ(out) : std::string(1, ch);
     char output[4096] = "";
     EXPECT_EQ(0, main(nullptr, line.c_str(), output, sizeof output)) << output;
     EXPECT_EQ("hello\n", lqrtest::ReadFile(out / "readme.txt"));
@@ -90,7 +84,7 @@ TEST(FamilyLibraries, DataBeyondTheDeclaredSizeStopsAtIt) {
   ASSERT_NE(nullptr, m);
   auto unzip = reinterpret_cast<Main>(reinterpret_cast<void*>(GetProcAddress(m, "UnZip")));
   ASSERT_NE(nullptr, unzip);
-  std::string line = "-x \"" + WindowsPath(archive) + "\" \"" + WindowsPath(out) + "\\\"";
+  std::string line = "-x \"" + OnDriveZ(archive) + "\" \"" + OnDriveZ(out) + "\\\"";
   char output[4096] = "";
   rlimit old{};
   getrlimit(RLIMIT_FSIZE, &old);
@@ -150,7 +144,7 @@ TEST(FamilyLibraries, SparseTarEntriesKeepTheirHoles) {
     make.work_dir = dir / "src";
     ASSERT_EQ(0, lqrtest::Run(make).exit_code);
 
-    std::string line = "x -f \"" + WindowsPath(archive) + "\" -o \"" + WindowsPath(out) + "\\\"";
+    std::string line = "x -f \"" + OnDriveZ(archive) + "\" -o \"" + OnDriveZ(out) + "\\\"";
     char output[4096] = "";
     ASSERT_EQ(0, tar(nullptr, line.c_str(), output, sizeof output)) << output;
     EXPECT_TRUE(lqrtest::ReadFile(out / "holes.bin") == whole) << "the extracted file differs";
@@ -160,7 +154,7 @@ TEST(FamilyLibraries, SparseTarEntriesKeepTheirHoles) {
 
     std::string buffer(size + 1, 'x');
     DWORD written = 0;
-    std::string mem_line = "-f \"" + WindowsPath(archive) + "\" \"holes.bin\"";
+    std::string mem_line = "-f \"" + OnDriveZ(archive) + "\" \"holes.bin\"";
     EXPECT_EQ(0, extract_mem(nullptr, mem_line.c_str(), reinterpret_cast<LPBYTE>(buffer.data()), DWORD(buffer.size()),
                              nullptr, nullptr, &written));
     EXPECT_EQ(size, written);

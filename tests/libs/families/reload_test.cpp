@@ -14,13 +14,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Win(const fs::path& p) {
-  std::string s = "Z:" + p.string();
-  for (char& c : s)
-    if (c == '/') c = '\\';
-  return s;
-}
+using lqrtest::OnDriveZ;
 
 TEST(FamilyLibraryReload, CabinetLibraryPacksAgainAfterItWasUnloaded) {
   lqrtest::ScratchPrefix prefix("cab-reload");
@@ -35,7 +29,7 @@ TEST(FamilyLibraryReload, CabinetLibraryPacksAgainAfterItWasUnloaded) {
     auto cab = reinterpret_cast<Command>(reinterpret_cast<void*>(GetProcAddress(m, "Cab")));
     ASSERT_NE(nullptr, cab);
     fs::path archive = prefix.root() / ("r" + std::to_string(round) + ".cab");
-    std::string line = "-a \"" + Win(archive) + "\" \"" + Win(src) + "\\\" *.txt";
+    std::string line = "-a \"" + OnDriveZ(archive) + "\" \"" + OnDriveZ(src) + "\\\" *.txt";
     char output[1024] = {};
     EXPECT_EQ(0, cab(nullptr, line.c_str(), output, sizeof output)) << output;
     EXPECT_TRUE(fs::exists(archive));
