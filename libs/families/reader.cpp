@@ -194,6 +194,8 @@ bool Reader::block(const void*& data, size_t& size, int64_t& offset) {
   }
 }
 
+const char Reader::kZeros[Reader::kZeroBytes] = {};
+
 void Reader::misplaced_piece() {
   throw Error(ARC_ERROR_CORRUPT, path_ + ": a sparse entry's data overlaps or goes back");
 }

@@ -56,6 +56,9 @@ class Reader {
   // the entry's length (beyond the last piece when the entry ends in a hole).
   bool block(const void*& data, size_t& size, int64_t& offset);
   [[noreturn]] void misplaced_piece();
+  // Zeros that stand for a hole's bytes, a piece at a time.
+  static constexpr size_t kZeroBytes = 64 * 1024;
+  static const char kZeros[kZeroBytes];
   std::ptrdiff_t fill(const void** buffer);
   HANDLE file_ = INVALID_HANDLE_VALUE;
   archive* a_ = nullptr;
@@ -93,10 +96,9 @@ bool Reader::read_data(Sink&& sink, Hole&& hole) {
 
 template <class Sink>
 bool Reader::read_data(Sink&& sink) {
-  static const char kZeros[64 * 1024] = {};
   return read_data(sink, [&](uint64_t n) {
-    for (; n > 0; n -= std::min<uint64_t>(n, sizeof kZeros))
-      if (!sink(kZeros, size_t(std::min<uint64_t>(n, sizeof kZeros)))) return false;
+    for (; n > 0; n -= std::min<uint64_t>(n, kZeroBytes))
+      if (!sink(kZeros, size_t(std::min<uint64_t>(n, kZeroBytes)))) return false;
     return true;
   });
 }
